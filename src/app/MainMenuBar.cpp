@@ -1,0 +1,33 @@
+#include "MainMenuBar.h"
+
+#include "App.h"
+
+MainMenuBar::MainMenuBar()
+{
+    Untitled0();
+    Untitled1();
+}
+
+MainMenuBar* MainMenuBar::instance()
+{
+    return App::instance()->menuBar();
+}
+
+void MainMenuBar::Untitled0()
+{
+    const QString file = QStringLiteral("FileMenu");
+    addMenu(file, tr("&File"));
+    addItem(file, QStringLiteral("FileSaveText"), tr("Save as text"));
+    addItem(file, QStringLiteral("FileSavePdf"), tr("Save as pdf"));
+    addSeparator(file, QStringLiteral("UntitledSeparator0"));
+    addItem(file, QStringLiteral("FilePrint"), tr("Print man page"));
+    addSeparator(file, QStringLiteral("UntitledSeparator"));
+    addQuitItem(file, QStringLiteral("FileQuit"), tr("&Quit"), QKeySequence(tr("Ctrl+Q")));
+}
+
+void MainMenuBar::Untitled1()
+{
+    const QString find = QStringLiteral("FindtextMenu");
+    addMenu(find, tr("&Find"));
+    addItem(find, QStringLiteral("FindFind"), tr("Find text"));
+}

@@ -1,0 +1,90 @@
+#include "CommandRunner.h"
+
+#include <QProcess>
+
+namespace commands
+{
+
+namespace
+{
+
+void prepare(QProcess& process, const Command& command)
+{
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    // man reads MANOPT before its own arguments, so an inherited MANOPT could turn our command
+    // into another one (-H starts a browser command, for instance).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("MANOPT"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+}
+
+Outcome finish(QProcess& process, const Command& command)
+{
+    Outcome outcome;
+    if (!process.waitForStarted(-1)) {
+        outcome.problem = QStringLiteral("%1 could not be started: %2")
+                              .arg(command.program, process.errorString());
+        return outcome;
+    }
+    outcome.started = true;
+    process.waitForFinished(-1);
+    if (process.processChannelMode() == QProcess::SeparateChannels)
+        outcome.errorOutput = process.readAllStandardError();
+    outcome.exitCode = process.exitCode();
+    if (process.exitStatus() == QProcess::CrashExit)
+        outcome.problem = QStringLiteral("%1 ended abnormally.").arg(command.program);
+    else if (outcome.exitCode != 0)
+        outcome.problem =
+            QStringLiteral("%1 exited with status %2.").arg(command.program).arg(outcome.exitCode);
+    else
+        outcome.succeeded = true;
+    const QString details = QString::fromLocal8Bit(outcome.errorOutput).trimmed();
+    if (!outcome.succeeded && !details.isEmpty())
+        outcome.problem += QLatin1Char('\n') + details;
+    return outcome;
+}
+
+} // namespace
+
+Outcome runIntoFile(const Command& command, const QString& outputFile)
+{
+    QProcess process;
+    prepare(process, command);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    process.start();
+    return finish(process, command);
+}
+
+Outcome run(const Command& command, const QString& outputFile)
+{
+    QProcess process;
+    prepare(process, command);
+    process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile,
+                                  QIODevice::Truncate);
+    process.start();
+    return finish(process, command);
+}
+
+Outcome runPipe(const Command& first, const Command& second, const QString& outputFile)
+{
+    QProcess producer;
+    QProcess consumer;
+    prepare(producer, first);
+    prepare(consumer, second);
+    producer.setStandardOutputProcess(&consumer);
+    consumer.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    consumer.start();
+    if (!consumer.waitForStarted(-1))
+        return finish(consumer, second);
+    producer.start();
+    const Outcome firstOutcome = finish(producer, first);
+    if (!firstOutcome.started)
+        consumer.kill(); // it would wait for input forever
+    const Outcome secondOutcome = finish(consumer, second);
+    return firstOutcome.succeeded ? secondOutcome : firstOutcome;
+}
+
+} // namespace commands

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CommandRunner.h"
+
+// The command lines of the application, built from the page name as the user typed it.
+namespace commands
+{
+
+// The page name split at white space: "3 printf" is the section 3 page printf.
+QStringList pageWords(const QString& pageName);
+
+// man -- WORDS: after "--" every word is a page name, even one that starts with "-".
+Command pageCommand(const QString& pageName);
+
+} // namespace commands

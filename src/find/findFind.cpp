@@ -1,0 +1,6 @@
+#include "pages/mainWindow.h"
+
+bool mainWindow::FindFind_Action()
+{
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "Window.h"
+
+#include "MenuBar.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+namespace framework
+{
+
+Window::Window(QWidget* parent) : QMainWindow(parent)
+{
+    // A closed window is gone; the next reference to its instance builds a fresh one.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCentralWidget(new QWidget(this));
+}
+
+void Window::construct()
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    if (m_menuBar)
+        m_menuBar->updateEnabled();
+    show();
+}
+
+void Window::setMenuBar(MenuBar* bar)
+{
+    m_menuBar = bar;
+    for (QMenu* menu : bar->menus())
+        menuBar()->addMenu(menu);
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        m_open = false;
+}
+
+} // namespace framework

@@ -1,0 +1,6 @@
+#include "pages/mainWindow.h"
+
+bool mainWindow::FilePrint_Action()
+{
+    return true;
+}

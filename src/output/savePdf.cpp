@@ -1,0 +1,6 @@
+#include "pages/mainWindow.h"
+
+bool mainWindow::FileSavePdf_Action()
+{
+    return true;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QPixmap>
+
+// The application's picture, loaded from the resources once per process.
+QPixmap icoman();

@@ -1,0 +1,157 @@
+#include "mainWindow.h"
+
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "commands/ManCommands.h"
+#include "framework/BusyCursor.h"
+#include "framework/Dialogs.h"
+#include "icoman.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+
+namespace
+{
+
+constexpr QSize contentSize(800, 600);
+// The text area keeps this distance to the left, right and bottom edges of the window.
+constexpr int margin = 20;
+constexpr int editareaTop = 90;
+
+const QColor pageBackground(0x0e, 0x33, 0xe7);
+
+void setColours(QWidget* widget, const QColor& text, const QColor& background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, background);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+mainWindow* mainWindow::instance()
+{
+    return framework::implicitInstance<mainWindow>();
+}
+
+QLineEdit* mainWindow::ManPageField() const
+{
+    return control<QLineEdit>(QStringLiteral("ManPageField"));
+}
+
+QLabel* mainWindow::Label1(int index) const
+{
+    return control<QLabel>(QStringLiteral("Label1"), index);
+}
+
+QPlainTextEdit* mainWindow::editarea() const
+{
+    return control<QPlainTextEdit>(QStringLiteral("editarea"));
+}
+
+QPushButton* mainWindow::PushButton1() const
+{
+    return control<QPushButton>(QStringLiteral("PushButton1"));
+}
+
+QLabel* mainWindow::Canvas1() const
+{
+    return control<QLabel>(QStringLiteral("Canvas1"));
+}
+
+void mainWindow::Layout()
+{
+    setMenuBar(MainMenuBar::instance());
+    setWindowTitle(QStringLiteral("Tarvelle"));
+    // The user cannot drag the window to another size.
+    content()->setFixedSize(contentSize);
+    content()->setAutoFillBackground(true);
+    QPalette palette = content()->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    content()->setPalette(palette);
+    content()->installEventFilter(this);
+}
+
+void mainWindow::CreateControls()
+{
+    CreateControls0();
+}
+
+void mainWindow::CreateControls0()
+{
+    auto* field = addControl(QStringLiteral("ManPageField"), new QLineEdit);
+    field->setGeometry(223, 38, 200, 32);
+    setColours(field, Qt::black, Qt::white);
+
+    auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("Man page:")));
+    label->setGeometry(141, 39, 100, 20);
+    // The label overlaps the field's left end; clicks there belong to the field.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* area = addControl(QStringLiteral("editarea"), new QPlainTextEdit);
+    area->setGeometry(margin, editareaTop, 760, 490);
+    area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setColours(area, Qt::white, pageBackground);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setTabChangesFocus(true);
+
+    auto* view = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("View")));
+    view->setGeometry(435, 38, 100, 32);
+    view->setAutoDefault(false);
+    connect(view, &QPushButton::clicked, this, &mainWindow::PushButton1_Action);
+
+    auto* canvas = addControl(QStringLiteral("Canvas1"), new QLabel);
+    canvas->setPixmap(icoman());
+    canvas->setGeometry(20, 20, 64, 64);
+
+    setTabOrder(field, view);
+    setTabOrder(view, area);
+}
+
+void mainWindow::AddMenuHandlers()
+{
+    menuHandlers().add(QStringLiteral("FileSavePdf"), [this] { return FileSavePdf_Action(); });
+    menuHandlers().add(QStringLiteral("FilePrint"), [this] { return FilePrint_Action(); });
+    menuHandlers().add(QStringLiteral("FindFind"), [this] { return FindFind_Action(); });
+}
+
+bool mainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content() && event->type() == QEvent::Resize)
+        followWindowSize();
+    return framework::Window::eventFilter(watched, event);
+}
+
+void mainWindow::followWindowSize()
+{
+    const QSize size = content()->size();
+    editarea()->setGeometry(margin, editareaTop, size.width() - 2 * margin,
+                            size.height() - editareaTop - margin);
+}
+
+void mainWindow::PushButton1_Action()
+{
+    const QString pageFile = App::instance()->temporaryFile(QStringLiteral("manpage.txt"));
+    commands::Outcome outcome;
+    {
+        framework::BusyCursor busy;
+        outcome = commands::runIntoFile(commands::pageCommand(ManPageField()->text()), pageFile);
+    }
+    // A page man does not know is no failure here: its complaint is shown as the page.
+    if (!outcome.started) {
+        framework::Dialogs::current().message(
+            this, tr("The page cannot be shown: %1").arg(outcome.problem));
+        return;
+    }
+    QFile file(pageFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        framework::Dialogs::current().message(this, QStringLiteral("Open failed"));
+        return;
+    }
+    // Bytes that are not UTF-8 become replacement characters; the rest of the page stays.
+    editarea()->setPlainText(QString::fromUtf8(file.readAll()));
+}

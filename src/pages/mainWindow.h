@@ -1,0 +1,41 @@
+#pragma once
+
+#include "framework/Window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+// The main window: a page name is typed at the top and the page is shown in the text area below.
+class mainWindow : public framework::Window
+{
+    Q_OBJECT
+  public:
+    // The open main window, or a new one when none is open.
+    static mainWindow* instance();
+
+    QLineEdit* ManPageField() const;
+    QLabel* Label1(int index) const;
+    QPlainTextEdit* editarea() const;
+    QPushButton* PushButton1() const;
+    QLabel* Canvas1() const;
+
+    // View: shows the page named in ManPageField.
+    void PushButton1_Action();
+
+    // Menu handlers, defined with their features: output/ and find/.
+    bool FileSavePdf_Action();
+    bool FilePrint_Action();
+    bool FindFind_Action();
+
+  protected:
+    void Layout() override;
+    void CreateControls() override;
+    void AddMenuHandlers() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateControls0();
+    void followWindowSize();
+};
