@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/App.h"
+#include "framework/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+// Answers the application's dialogs in place and records what they showed.
+class RecordingDialogs : public framework::Dialogs
+{
+public:
+    RecordingDialogs() { install(this); }
+    ~RecordingDialogs() override { install(nullptr); }
+
+    void message(QWidget*, const QString& text) override { messages.append(text); }
+    QString chooseFolder(QWidget*, const FolderRequest& request) override
+    {
+        folderRequests.append(request);
+        return folderAnswer;
+    }
+
+    QStringList messages;
+    QList<FolderRequest> folderRequests;
+    QString folderAnswer;
+};
+
+// Puts a folder first on PATH for the life of the object.
+class PathPrefix
+{
+public:
+    explicit PathPrefix(const QString& folder) : m_saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_saved);
+    }
+    ~PathPrefix() { qputenv("PATH", m_saved); }
+    PathPrefix(const PathPrefix&) = delete;
+    PathPrefix& operator=(const PathPrefix&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+// Writes an executable shell script, a stand-in for a tool, into folder.
+inline void writeTool(const QString& folder, const QString& name, const QByteArray& script)
+{
+    QFile tool(QDir(folder).filePath(name));
+    QVERIFY(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    tool.write("#!/bin/sh\n" + script);
+    tool.close();
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+// Every test program runs inside the real application object, started as the executable does.
+#define TARVELLE_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        App app(argc, argv);                                                                       \
+        app.startUp();                                                                             \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,128 @@
+#include "TestSupport.h"
+#include "app/MainMenuBar.h"
+#include "pages/mainWindow.h"
+
+#include <QFileInfo>
+#include <QMenuBar>
+
+class ApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void applicationObject();
+    void menuStructure();
+    void windowShowsTheSharedMenus();
+    void menuItemsDispatchByName();
+    void mainWindowIsSingle();
+    void privateTemporaryFolder();
+
+private:
+    static QAction* item(const char* name) { return MainMenuBar::instance()->item(name); }
+};
+
+void ApplicationTest::applicationObject()
+{
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0"));
+    QVERIFY(App::instance());
+    // Never reachable from the menus, and would report "not handled" if it were.
+    QVERIFY(!item("HelpAbout"));
+    QVERIFY(App::instance()->menuHandlers().has("HelpAbout"));
+    QVERIFY(!App::instance()->menuHandlers().run("HelpAbout"));
+}
+
+void ApplicationTest::menuStructure()
+{
+    MainMenuBar* bar = MainMenuBar::instance();
+    QCOMPARE(MainMenuBar::instance(), bar);
+
+    struct Entry
+    {
+        QString name, text, shortcut;
+        bool separator;
+    };
+    const QList<QPair<QString, QString>> menus{{"FileMenu", "&File"}, {"FindtextMenu", "&Find"}};
+    const QList<QList<Entry>> entries{
+        {{"FileSaveText", "Save as text", "", false},
+         {"FileSavePdf", "Save as pdf", "", false},
+         {"UntitledSeparator0", "", "", true},
+         {"FilePrint", "Print man page", "", false},
+         {"UntitledSeparator", "", "", true},
+         {"FileQuit", "&Quit", "Ctrl+Q", false}},
+        {{"FindFind", "Find text", "", false}}};
+
+    QCOMPARE(bar->menus().size(), std::size_t(2));
+    for (int m = 0; m < menus.size(); ++m) {
+        QMenu* menu = bar->menus().at(m);
+        QCOMPARE(menu->objectName(), menus[m].first);
+        QCOMPARE(menu->title(), menus[m].second);
+        const QList<QAction*> actions = menu->actions();
+        QCOMPARE(actions.size(), entries[m].size());
+        for (int i = 0; i < actions.size(); ++i) {
+            const Entry& expected = entries[m][i];
+            QCOMPARE(actions[i]->objectName(), expected.name);
+            QCOMPARE(actions[i]->isSeparator(), expected.separator);
+            if (!expected.separator)
+                QCOMPARE(actions[i]->text(), expected.text);
+            QCOMPARE(actions[i]->shortcut().toString(), expected.shortcut);
+        }
+    }
+}
+
+void ApplicationTest::windowShowsTheSharedMenus()
+{
+    mainWindow* window = mainWindow::instance();
+    const QList<QAction*> shown = window->menuBar()->actions();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0]->menu(), MainMenuBar::instance()->menu("FileMenu"));
+    QCOMPARE(shown[1]->menu(), MainMenuBar::instance()->menu("FindtextMenu"));
+
+    // Items whose name has a handler are enabled; "Save as text" has none.
+    QVERIFY(!item("FileSaveText")->isEnabled());
+    for (const char* name : {"FileSavePdf", "FilePrint", "FindFind", "FileQuit"})
+        QVERIFY2(item(name)->isEnabled(), name);
+}
+
+void ApplicationTest::menuItemsDispatchByName()
+{
+    mainWindow* window = mainWindow::instance();
+    QStringList ran;
+    for (const char* name : {"FileSavePdf", "FilePrint", "FindFind"})
+        window->menuHandlers().add(name, [&ran, name] {
+            ran.append(name);
+            return true;
+        });
+    for (const char* name : {"FilePrint", "FindFind", "FileSavePdf", "FileSaveText"})
+        item(name)->trigger();
+    QCOMPARE(ran, QStringList({"FilePrint", "FindFind", "FileSavePdf"}));
+    window->close();
+}
+
+void ApplicationTest::mainWindowIsSingle()
+{
+    mainWindow* first = mainWindow::instance();
+    QCOMPARE(mainWindow::instance(), first);
+    first->ManPageField()->setText("ls");
+    QVERIFY(first->close());
+
+    mainWindow* second = mainWindow::instance();
+    QVERIFY(second != first);
+    QVERIFY(second->ManPageField()->text().isEmpty());
+    QVERIFY(second->editarea()->toPlainText().isEmpty());
+    QCOMPARE(second->Canvas1()->pixmap().cacheKey(), first->Canvas1()->pixmap().cacheKey());
+    second->close();
+}
+
+void ApplicationTest::privateTemporaryFolder()
+{
+    QVERIFY(App::instance()->temporaryFolderProblem().isEmpty());
+    const QFileInfo folder(QFileInfo(App::instance()->temporaryFile("manpage.txt")).path());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::Permissions());
+}
+
+TARVELLE_TEST_MAIN(ApplicationTest)
+#include "tst_application.moc"
