@@ -11,7 +11,7 @@
 // Answers the application's dialogs in place and records what they showed.
 class RecordingDialogs : public framework::Dialogs
 {
-public:
+  public:
     RecordingDialogs() { install(this); }
     ~RecordingDialogs() override { install(nullptr); }
 
@@ -30,7 +30,7 @@ public:
 // Puts a folder first on PATH for the life of the object.
 class PathPrefix
 {
-public:
+  public:
     explicit PathPrefix(const QString& folder) : m_saved(qgetenv("PATH"))
     {
         qputenv("PATH", QFile::encodeName(folder) + ':' + m_saved);
@@ -39,7 +39,7 @@ public:
     PathPrefix(const PathPrefix&) = delete;
     PathPrefix& operator=(const PathPrefix&) = delete;
 
-private:
+  private:
     QByteArray m_saved;
 };
 

@@ -9,7 +9,7 @@ class ApplicationTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void applicationObject();
     void menuStructure();
     void windowShowsTheSharedMenus();
@@ -17,7 +17,7 @@ private slots:
     void mainWindowIsSingle();
     void privateTemporaryFolder();
 
-private:
+  private:
     static QAction* item(const char* name) { return MainMenuBar::instance()->item(name); }
 };
 
@@ -36,20 +36,18 @@ void ApplicationTest::menuStructure()
     MainMenuBar* bar = MainMenuBar::instance();
     QCOMPARE(MainMenuBar::instance(), bar);
 
-    struct Entry
-    {
+    struct Entry {
         QString name, text, shortcut;
         bool separator;
     };
     const QList<QPair<QString, QString>> menus{{"FileMenu", "&File"}, {"FindtextMenu", "&Find"}};
-    const QList<QList<Entry>> entries{
-        {{"FileSaveText", "Save as text", "", false},
-         {"FileSavePdf", "Save as pdf", "", false},
-         {"UntitledSeparator0", "", "", true},
-         {"FilePrint", "Print man page", "", false},
-         {"UntitledSeparator", "", "", true},
-         {"FileQuit", "&Quit", "Ctrl+Q", false}},
-        {{"FindFind", "Find text", "", false}}};
+    const QList<QList<Entry>> entries{{{"FileSaveText", "Save as text", "", false},
+                                       {"FileSavePdf", "Save as pdf", "", false},
+                                       {"UntitledSeparator0", "", "", true},
+                                       {"FilePrint", "Print man page", "", false},
+                                       {"UntitledSeparator", "", "", true},
+                                       {"FileQuit", "&Quit", "Ctrl+Q", false}},
+                                      {{"FindFind", "Find text", "", false}}};
 
     QCOMPARE(bar->menus().size(), std::size_t(2));
     for (int m = 0; m < menus.size(); ++m) {

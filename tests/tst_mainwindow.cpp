@@ -10,7 +10,7 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -25,7 +25,7 @@ private slots:
     void argumentsEnvironmentAndStreams();
     void manMissing();
 
-private:
+  private:
     void view(const QString& name);
     static QByteArray manOutput(const QStringList& words);
 
@@ -64,10 +64,11 @@ void MainWindowTest::windowAndControls()
     QCOMPARE(window->centralWidget()->size(), QSize(800, 600));
     QCOMPARE(window->centralWidget()->palette().color(QPalette::Window), QColor(Qt::white));
 
-    const QList<QPair<QWidget*, QRect>> geometry{
-        {window->ManPageField(), {223, 38, 200, 32}}, {window->Label1(0), {141, 39, 100, 20}},
-        {window->editarea(), {20, 90, 760, 490}},     {window->PushButton1(), {435, 38, 100, 32}},
-        {window->Canvas1(), {20, 20, 64, 64}}};
+    const QList<QPair<QWidget*, QRect>> geometry{{window->ManPageField(), {223, 38, 200, 32}},
+                                                 {window->Label1(0), {141, 39, 100, 20}},
+                                                 {window->editarea(), {20, 90, 760, 490}},
+                                                 {window->PushButton1(), {435, 38, 100, 32}},
+                                                 {window->Canvas1(), {20, 20, 64, 64}}};
     for (const auto& [control, rect] : geometry) {
         QVERIFY(control);
         QCOMPARE(control->geometry(), rect);
@@ -124,10 +125,14 @@ void MainWindowTest::showsWhatManWrites_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("page with non-ASCII text") << "tarvfix" << QString::fromUtf8("日本語");
-    QTest::newRow("section chosen") << "3 tarvfix" << "section three";
-    QTest::newRow("blanks around words") << "  3   tarvfix " << "section three";
-    QTest::newRow("unknown page") << "nosuchpage" << "No manual entry for nosuchpage";
-    QTest::newRow("empty name") << "" << "What manual page do you want?";
+    QTest::newRow("section chosen") << "3 tarvfix"
+                                    << "section three";
+    QTest::newRow("blanks around words") << "  3   tarvfix "
+                                         << "section three";
+    QTest::newRow("unknown page") << "nosuchpage"
+                                  << "No manual entry for nosuchpage";
+    QTest::newRow("empty name") << ""
+                                << "What manual page do you want?";
 }
 
 void MainWindowTest::showsWhatManWrites()

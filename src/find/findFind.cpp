@@ -1,6 +1,11 @@
+#include "findwindow.h"
 #include "pages/mainWindow.h"
 
 bool mainWindow::FindFind_Action()
 {
+    findwindow* window = findwindow::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
 }

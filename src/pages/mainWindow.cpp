@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "commands/ManCommands.h"
+#include "find/MatchColours.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "icoman.h"
@@ -98,6 +99,7 @@ void mainWindow::CreateControls0()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setTabChangesFocus(true);
+    new find::MatchColours(area);
 
     auto* view = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("View")));
     view->setGeometry(435, 38, 100, 32);

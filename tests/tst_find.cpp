@@ -1,0 +1,323 @@
+#include "TestSupport.h"
+#include "find/MatchColours.h"
+#include "find/findwindow.h"
+#include "pages/mainWindow.h"
+
+#include <QMenuBar>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+using Ranges = QList<QPair<int, int>>; // start, length
+
+namespace
+{
+
+const QColor red(0xff, 0x00, 0x00);
+
+// Positions of the text area whose text is drawn red, read from the layouts that paint it.
+// Scrolls through the whole text so every block has been coloured as painting would.
+QList<int> redPositions(QPlainTextEdit* area)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    for (int value = 0;; value += std::max(1, bar->pageStep())) {
+        bar->setValue(value);
+        area->viewport()->grab();
+        if (value >= bar->maximum())
+            break;
+    }
+    QList<int> positions;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (range.format.foreground().color() == red)
+                for (int i = 0; i < range.length; ++i)
+                    positions.append(block.position() + range.start + i);
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+QList<int> positionsOf(const Ranges& ranges)
+{
+    QList<int> positions;
+    for (const auto& [start, length] : ranges)
+        for (int i = 0; i < length; ++i)
+            positions.append(start + i);
+    return positions;
+}
+
+} // namespace
+
+class FindTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void findWindow();
+    void findWindowLifeCycle();
+    void coloursExactlyTheMatches_data();
+    void coloursExactlyTheMatches();
+    void invalidPattern_data();
+    void invalidPattern();
+    void secondSearchLeavesNoStaleColour();
+    void coloursFollowEdits();
+    void viewingAnotherPageDropsColours();
+    void findDuringASearch();
+
+  private:
+    void find(const QString& pattern);
+
+    mainWindow* window = nullptr;
+    QPlainTextEdit* area = nullptr;
+};
+
+void FindTest::init()
+{
+    window = mainWindow::instance();
+    area = window->editarea();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void FindTest::cleanup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<framework::Window*>(widget))
+            widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void FindTest::find(const QString& pattern)
+{
+    findwindow* finder = findwindow::instance();
+    finder->Search()->setText(pattern);
+    QTest::mouseClick(finder->PushButton1(), Qt::LeftButton);
+}
+
+void FindTest::findWindow()
+{
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    findwindow* finder = findwindow::instance();
+    QCOMPARE(finder->windowTitle(), QStringLiteral("Search"));
+    QCOMPARE(finder->centralWidget()->size(), QSize(308, 62));
+    QCOMPARE(finder->Search()->geometry(), QRect(20, 14, 168, 28));
+    QCOMPARE(finder->PushButton1()->geometry(), QRect(208, 14, 80, 28));
+    QCOMPARE(finder->PushButton1()->text(), QStringLiteral("Find"));
+    QCOMPARE(finder->Search()->font().pointSize(), 12);
+    QVERIFY(finder->menuBar()->actions().isEmpty());
+    QCOMPARE(finder->PushButton1()->nextInFocusChain(), finder->Search());
+
+    // Return in the field presses nothing: the window stays and nothing is coloured.
+    area->setPlainText("needle");
+    finder->Search()->setText("needle");
+    QTest::keyClick(finder->Search(), Qt::Key_Return);
+    QVERIFY(finder->isOpen());
+    QVERIFY(find::MatchColours::of(area)->ranges().empty());
+}
+
+void FindTest::findWindowLifeCycle()
+{
+    auto chooseFindText = [this] { QVERIFY(window->menuHandlers().run("FindFind")); };
+
+    chooseFindText();
+    findwindow* first = findwindow::instance();
+    first->Search()->setText("kept");
+    chooseFindText();
+    QCOMPARE(findwindow::instance(), first);
+    QCOMPARE(first->Search()->text(), QStringLiteral("kept"));
+
+    first->close();
+    chooseFindText();
+    findwindow* second = findwindow::instance();
+    QVERIFY(second != first);
+    QVERIFY(second->Search()->text().isEmpty());
+
+    second->Search()->setText("x");
+    QTest::mouseClick(second->PushButton1(), Qt::LeftButton);
+    QVERIFY(!second->isOpen());
+    chooseFindText();
+    QVERIFY(findwindow::instance() != second);
+    QVERIFY(findwindow::instance()->Search()->text().isEmpty());
+}
+
+void FindTest::coloursExactlyTheMatches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<Ranges>("matches");
+    QTest::newRow("literal") << "a needle, a needle."
+                             << "needle" << Ranges{{2, 6}, {12, 6}};
+    QTest::newRow("class") << "ab1c22"
+                           << "[0-9]+" << Ranges{{2, 1}, {4, 2}};
+    QTest::newRow("alternation") << "cat dog cow"
+                                 << "dog|cat" << Ranges{{0, 3}, {4, 3}};
+    QTest::newRow("anchors at line ends")
+        << "ab\nab\nb"
+        << "^a|b$" << Ranges{{0, 1}, {1, 1}, {3, 1}, {4, 1}, {6, 1}};
+    QTest::newRow("case counts") << "Needle needle"
+                                 << "needle" << Ranges{{7, 6}};
+    QTest::newRow("no match") << "haystack"
+                              << "needle" << Ranges{};
+    QTest::newRow("empty text") << ""
+                                << "x" << Ranges{};
+    QTest::newRow("zero length") << "aaa"
+                                 << "x*" << Ranges{};
+    QTest::newRow("empty pattern") << "abc"
+                                   << "" << Ranges{};
+    QTest::newRow("zero length among others") << "ab cd"
+                                              << "\\b(?=a)|c" << Ranges{{3, 1}};
+    QTest::newRow("multi-byte before") << "ßé needle"
+                                       << "needle" << Ranges{{3, 6}};
+    QTest::newRow("multi-byte inside") << "x Größe y"
+                                       << "Grö.e" << Ranges{{2, 5}};
+    QTest::newRow("CJK") << "日本語のテキスト"
+                         << "テキ" << Ranges{{4, 2}};
+    QTest::newRow("emoji before and inside") << "😀 a😀b"
+                                             << "a.b" << Ranges{{3, 4}};
+    QTest::newRow("every character") << "ab\ncd"
+                                     << "." << Ranges{{0, 1}, {1, 1}, {3, 1}, {4, 1}};
+}
+
+void FindTest::coloursExactlyTheMatches()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(Ranges, matches);
+
+    area->setPlainText(text);
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    QPointer<findwindow> finder = findwindow::instance();
+    find(pattern);
+
+    QCOMPARE(redPositions(area), positionsOf(matches));
+    QVERIFY(dialogs.messages.isEmpty());
+    QTRY_VERIFY(!finder);
+    const QTextCursor selection = area->textCursor();
+    if (!matches.isEmpty()) {
+        QCOMPARE(selection.selectionStart(), matches.last().first);
+        QCOMPARE(selection.selectionEnd(), matches.last().first + matches.last().second);
+    }
+    QCOMPARE(area->toPlainText(), text);
+}
+
+void FindTest::invalidPattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("open group") << "(";
+    QTest::newRow("reversed repeat") << "a{2,1}";
+    QTest::newRow("lone bracket") << "x[";
+}
+
+void FindTest::invalidPattern()
+{
+    QFETCH(QString, pattern);
+    area->setPlainText("one needle two needle");
+    find("needle");
+    const QList<int> before = redPositions(area);
+    QCOMPARE(before.size(), 12);
+
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    find(pattern);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains("position"), qPrintable(dialogs.messages[0]));
+    QVERIFY(findwindow::instance()->isOpen());
+    QCOMPARE(findwindow::instance()->Search()->text(), pattern);
+    QCOMPARE(redPositions(area), before);
+}
+
+void FindTest::secondSearchLeavesNoStaleColour()
+{
+    // Matches of the first search lie far past character 65536.
+    QString text;
+    for (int line = 0; line < 4000; ++line)
+        text +=
+            QStringLiteral("line %1 of the page with some words\n").arg(line, 4, 10, QChar('0'));
+    text += "first second\n";
+    QVERIFY(text.size() > 100000);
+    area->setPlainText(text);
+
+    find("first");
+    QCOMPARE(redPositions(area).size(), 5);
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    find("second");
+    const QList<int> red = redPositions(area);
+    QCOMPARE(red.size(), 6);
+    QCOMPARE(red.first(), int(text.indexOf("second")));
+}
+
+void FindTest::coloursFollowEdits()
+{
+    area->setPlainText("alpha needle beta needle gamma");
+    find("needle");
+    QCOMPARE(redPositions(area), positionsOf({{6, 6}, {18, 6}}));
+
+    QTextCursor cursor(area->document());
+    cursor.insertText("XY"); // before both matches: they move
+    QCOMPARE(redPositions(area), positionsOf({{8, 6}, {20, 6}}));
+    cursor.setPosition(10);
+    cursor.insertText("-"); // inside the first match: it is no longer one
+    QCOMPARE(redPositions(area), positionsOf({{21, 6}}));
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText(); // removed before the match
+    QCOMPARE(redPositions(area), positionsOf({{18, 6}}));
+}
+
+void FindTest::viewingAnotherPageDropsColours()
+{
+    area->setPlainText("needle");
+    find("needle");
+    QCOMPARE(redPositions(area).size(), 6);
+    window->ManPageField()->setText("tarvfix");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QVERIFY(area->toPlainText().contains("needle"));
+    QCOMPARE(redPositions(area), QList<int>());
+}
+
+void FindTest::findDuringASearch()
+{
+    // Long enough that the search yields to the event loop several times.
+    QString text;
+    text.reserve(3000000);
+    while (text.size() < 3000000)
+        text += QStringLiteral("every character of this line matches a dot\n");
+    area->setPlainText(text);
+
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(".");
+    int yields = 0;
+    // Events handled while the first search yields: a second Find press of a rare pattern.
+    QTimer::singleShot(0, finder, [&] {
+        ++yields;
+        finder->Search()->setText("dot");
+        finder->PushButton1()->click();
+    });
+    finder->PushButton1()->click();
+    QCOMPARE(yields, 1);
+    QVERIFY(!finder || !finder->isOpen());
+    // The newer search won; the older one left nothing of its own.
+    const auto& ranges = find::MatchColours::of(area)->ranges();
+    QCOMPARE(qsizetype(ranges.size()), text.count("dot"));
+    QCOMPARE(ranges.front(), (find::TextRange{int(text.indexOf("dot")), 3}));
+
+    // Closing the windows during a yield breaks nothing.
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    finder = findwindow::instance();
+    finder->Search()->setText(".");
+    QPointer<mainWindow> main = window;
+    QTimer::singleShot(0, window, [&] {
+        finder->close();
+        window->close();
+    });
+    finder->PushButton1()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!main);
+}
+
+TARVELLE_TEST_MAIN(FindTest)
+#include "tst_find.moc"
