@@ -10,7 +10,6 @@ App::App(int& argc, char** argv)
       m_temporaryFolder(QDir::tempPath() + QStringLiteral("/tarvelle-XXXXXX"))
 {
     setApplicationName(QStringLiteral("Tarvelle"));
-    setApplicationDisplayName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral("1.0.0"));
     setWindowIcon(QIcon(QStringLiteral(":/icoman.png")));
 }

@@ -21,6 +21,9 @@ struct Matches {
     std::optional<TextRange> last;   // the last match, even one of zero length
 };
 
+// A page is a text of lines: ^ and $ also match at line ends. Case counts, as in grep.
+constexpr QRegularExpression::PatternOptions patternOptions = QRegularExpression::MultilineOption;
+
 // Every match of pattern in text. A long search calls yield now and then, so the window can
 // repaint; when yield returns false the search is abandoned and nothing is returned.
 std::optional<Matches> findMatches(const QString& text, const QRegularExpression& pattern,

@@ -12,9 +12,6 @@ namespace
 
 const QColor matchColour(0xff, 0x00, 0x00);
 
-// A page is a text of lines: ^ and $ also match at line ends. Case counts, as in grep.
-constexpr QRegularExpression::PatternOptions patternOptions = QRegularExpression::MultilineOption;
-
 // Counts the presses of Find, so that a search interrupted by a newer one gives up.
 int latestSearch = 0;
 
@@ -39,7 +36,7 @@ void findwindow::Layout()
 {
     setWindowTitle(QStringLiteral("Search"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    content()->setFixedSize(308, 62);
+    setFixedContentSize({308, 62});
 }
 
 void findwindow::CreateControls()
@@ -65,7 +62,7 @@ void findwindow::CreateControls0()
 
 void findwindow::PushButton1_Action()
 {
-    const QRegularExpression pattern(Search()->text(), patternOptions);
+    const QRegularExpression pattern(Search()->text(), find::patternOptions);
     if (!pattern.isValid()) {
         framework::Dialogs::current().message(
             this, tr("The pattern is not a valid regular expression: %1 at position %2.")

@@ -15,7 +15,7 @@ Dialogs* installed = nullptr;
 
 void Dialogs::message(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }

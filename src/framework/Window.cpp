@@ -3,6 +3,8 @@
 #include "MenuBar.h"
 
 #include <QCloseEvent>
+#include <QLayout>
+#include <QScreen>
 #include <QMenuBar>
 
 namespace framework
@@ -22,7 +24,23 @@ void Window::construct()
     AddMenuHandlers();
     if (m_menuBar)
         m_menuBar->updateEnabled();
+    centreOnScreen();
     show();
+}
+
+void Window::setFixedContentSize(const QSize& size)
+{
+    content()->setFixedSize(size);
+    // The window takes the size of its content and menu bar, and the user cannot drag it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Window::centreOnScreen()
+{
+    adjustSize();
+    QRect placed = rect();
+    placed.moveCenter(screen()->availableGeometry().center());
+    move(placed.topLeft());
 }
 
 void Window::setMenuBar(MenuBar* bar)

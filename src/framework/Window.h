@@ -31,6 +31,7 @@ class Window : public QMainWindow
     // The area below the menu bar; controls are placed on it in its own coordinates.
     QWidget* content() const { return centralWidget(); }
     void setMenuBar(MenuBar* bar);
+    void setFixedContentSize(const QSize& size);
 
     // Adds a control under its name, and an element of a control array with its index.
     template <class T> T* addControl(const QString& name, T* control)
@@ -59,6 +60,8 @@ class Window : public QMainWindow
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void centreOnScreen();
+
     static constexpr const char* indexProperty = "controlIndex";
 
     MenuHandlers m_menuHandlers;

@@ -66,8 +66,7 @@ void mainWindow::Layout()
 {
     setMenuBar(MainMenuBar::instance());
     setWindowTitle(QStringLiteral("Tarvelle"));
-    // The user cannot drag the window to another size.
-    content()->setFixedSize(contentSize);
+    setFixedContentSize(contentSize);
     content()->setAutoFillBackground(true);
     QPalette palette = content()->palette();
     palette.setColor(QPalette::Window, Qt::white);
