@@ -254,6 +254,8 @@ void FindTest::coloursFollowEdits()
     area->setPlainText("alpha needle beta needle gamma");
     find("needle");
     QCOMPARE(redPositions(area), positionsOf({{6, 6}, {18, 6}}));
+    // Painting the colours is no edit: the matches stay.
+    QCOMPARE(find::MatchColours::of(area)->ranges().size(), std::size_t(2));
 
     QTextCursor cursor(area->document());
     cursor.insertText("XY"); // before both matches: they move
@@ -286,6 +288,10 @@ void FindTest::findDuringASearch()
     while (text.size() < 3000000)
         text += QStringLiteral("every character of this line matches a dot\n");
     area->setPlainText(text);
+
+    // A search that yields and is left alone runs to the end: one run of colour per line.
+    find(".");
+    QCOMPARE(qsizetype(find::MatchColours::of(area)->ranges().size()), text.count('\n'));
 
     QVERIFY(window->menuHandlers().run("FindFind"));
     QPointer<findwindow> finder = findwindow::instance();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <algorithm>
 
@@ -78,6 +79,7 @@ void MatchColours::colourVisibleBlocks()
     const QRect visible = m_area->viewport()->rect();
     QTextBlock block = m_area->cursorForPosition(visible.topLeft()).block();
     const QTextBlock last = m_area->cursorForPosition(visible.bottomRight()).block();
+    const QScopedValueRollback colouring(m_colouring, true);
     for (; block.isValid(); block = block.next()) {
         if (generationOf(block) != m_generation)
             rehighlightBlock(block);
@@ -88,6 +90,9 @@ void MatchColours::colourVisibleBlocks()
 
 void MatchColours::followEdit(int position, int removed, int added)
 {
+    if (m_colouring)
+        return;
+    emit textEdited();
     const int shift = added - removed;
     const int removedEnd = position + removed;
     auto kept = m_ranges.begin();

@@ -14,8 +14,8 @@ namespace find
 //
 // Colouring every match of a large page up front costs far more than finding them, so the
 // ranges are kept here and applied to a block only when it is about to be painted. Ranges
-// follow the user's edits: text inserted or removed before a match moves it, and a match whose
-// characters are edited loses its colour.
+// follow the user's edits: text inserted or removed before a coloured run moves it, and a run
+// whose characters are edited loses its colour.
 class MatchColours : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -32,6 +32,10 @@ class MatchColours : public QSyntaxHighlighter
 
     const std::vector<TextRange>& ranges() const { return m_ranges; }
 
+  signals:
+    // The user or the program changed the text itself, not just its colours.
+    void textEdited();
+
   protected:
     void highlightBlock(const QString& text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +48,8 @@ class MatchColours : public QSyntaxHighlighter
     std::vector<TextRange> m_ranges;
     QColor m_colour;
     int m_generation = 0;
+    // Colouring a block reports a change of that block, which is no edit of the text.
+    bool m_colouring = false;
 };
 
 } // namespace find

@@ -24,7 +24,12 @@ std::optional<Matches> findMatches(const QString& text, const QRegularExpression
     while (iterator.hasNext()) {
         const QRegularExpressionMatch match = iterator.next();
         const TextRange range{int(match.capturedStart()), int(match.capturedLength())};
-        if (range.length > 0)
+        // Matches that touch make one coloured run: "." on a large page would otherwise
+        // keep a range for every character.
+        if (range.length > 0 && !matches.coloured.empty() &&
+            matches.coloured.back().end() == range.start)
+            matches.coloured.back().length += range.length;
+        else if (range.length > 0)
             matches.coloured.push_back(range);
         matches.last = range;
         if (--untilClockCheck == 0) {

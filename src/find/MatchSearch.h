@@ -17,7 +17,7 @@ struct TextRange {
 };
 
 struct Matches {
-    std::vector<TextRange> coloured; // every match that has characters, in text order
+    std::vector<TextRange> coloured; // the characters of every match, as runs in text order
     std::optional<TextRange> last;   // the last match, even one of zero length
 };
 

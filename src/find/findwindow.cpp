@@ -79,8 +79,8 @@ void findwindow::PushButton1_Action()
     bool pageChanged = false;
     find::MatchColours* colours = find::MatchColours::of(area);
     colours->clear();
-    const QMetaObject::Connection watch = connect(area->document(), &QTextDocument::contentsChanged,
-                                                  [&pageChanged] { pageChanged = true; });
+    const QMetaObject::Connection watch =
+        connect(colours, &find::MatchColours::textEdited, [&pageChanged] { pageChanged = true; });
     auto matches = find::findMatches(area->toPlainText(), pattern, [&] {
         QCoreApplication::processEvents();
         return area && !pageChanged && thisSearch == latestSearch;

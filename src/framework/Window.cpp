@@ -4,8 +4,8 @@
 
 #include <QCloseEvent>
 #include <QLayout>
-#include <QScreen>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace framework
 {
