@@ -30,8 +30,10 @@ Outcome finish(QProcess& process, const Command& command)
     }
     outcome.started = true;
     process.waitForFinished(-1);
-    if (process.processChannelMode() == QProcess::SeparateChannels)
+    if (process.processChannelMode() == QProcess::SeparateChannels) {
+        outcome.output = process.readAllStandardOutput();
         outcome.errorOutput = process.readAllStandardError();
+    }
     outcome.exitCode = process.exitCode();
     if (process.exitStatus() == QProcess::CrashExit)
         outcome.problem = QStringLiteral("%1 ended abnormally.").arg(command.program);
@@ -68,14 +70,13 @@ Outcome run(const Command& command, const QString& outputFile)
     return finish(process, command);
 }
 
-Outcome runPipe(const Command& first, const Command& second, const QString& outputFile)
+Outcome runPipe(const Command& first, const Command& second)
 {
     QProcess producer;
     QProcess consumer;
     prepare(producer, first);
     prepare(consumer, second);
     producer.setStandardOutputProcess(&consumer);
-    consumer.setStandardOutputFile(outputFile, QIODevice::Truncate);
     consumer.start();
     if (!consumer.waitForStarted(-1))
         return finish(consumer, second);

@@ -19,6 +19,7 @@ struct Outcome {
     int exitCode = -1;
     QString problem;        // why it did not succeed, for the user; empty on success
     QByteArray errorOutput; // what it wrote on standard error, when not redirected
+    QByteArray output;      // what it wrote on standard output, when not redirected
 };
 
 // Standard output and standard error, in the order written, replace the contents of outputFile.
@@ -27,7 +28,8 @@ Outcome runIntoFile(const Command& command, const QString& outputFile);
 // Standard output goes to outputFile; standard error is kept in the outcome.
 Outcome run(const Command& command, const QString& outputFile = {});
 
-// first | second > outputFile; the outcome is that of the first failing command, if any.
-Outcome runPipe(const Command& first, const Command& second, const QString& outputFile);
+// first | second; the outcome is that of the first failing command, or the second's with its
+// output.
+Outcome runPipe(const Command& first, const Command& second);
 
 } // namespace commands

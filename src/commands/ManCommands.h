@@ -12,4 +12,13 @@ QStringList pageWords(const QString& pageName);
 // man -- WORDS: after "--" every word is a page name, even one that starts with "-".
 Command pageCommand(const QString& pageName);
 
+// man -t -- WORDS: the page typeset as PostScript.
+Command typesetCommand(const QString& pageName);
+
+// ps2pdf - -: PostScript on standard input to PDF on standard output.
+Command pdfCommand();
+
+// lp -t TITLE -- FILE: hands a file to the print spooler.
+Command printCommand(const QString& title, const QString& file);
+
 } // namespace commands

@@ -25,8 +25,10 @@ QString Dialogs::chooseFolder(QWidget* parent, const FolderRequest& request)
     QFileDialog dialog(parent, request.title, request.startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own dialog, the same on every desktop, shows all of the labels below.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
-    dialog.setLabelText(QFileDialog::LookIn, request.prompt);
+    dialog.setLabelText(QFileDialog::FileName, request.prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

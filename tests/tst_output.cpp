@@ -1,0 +1,322 @@
+#include "TestSupport.h"
+#include "pages/mainWindow.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The text of a PDF, or empty when it is no PDF that poppler can open.
+QString pdfText(const QString& path)
+{
+    QProcess info;
+    info.start("pdfinfo", {path});
+    if (!info.waitForFinished(10000) || info.exitCode() != 0)
+        return {};
+    QProcess text;
+    text.start("pdftotext", {path, "-"});
+    text.waitForFinished(10000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class OutputTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void printsTheShownText();
+    void printFailures_data();
+    void printFailures();
+    void printsThroughARealScheduler();
+
+    void savesThePage_data();
+    void savesThePage();
+    void folderDialog();
+    void saveFailuresKeepFilesIntact_data();
+    void saveFailuresKeepFilesIntact();
+    void unusableFileNames_data();
+    void unusableFileNames();
+    void ps2pdfMissing();
+
+  private:
+    mainWindow* window = nullptr;
+    RecordingDialogs* dialogs = nullptr;
+};
+
+void OutputTest::init()
+{
+    window = mainWindow::instance();
+    dialogs = new RecordingDialogs;
+}
+
+void OutputTest::cleanup()
+{
+    delete dialogs;
+    window->close();
+}
+
+void OutputTest::printsTheShownText()
+{
+    QTemporaryDir tools;
+    writeTool(tools.path(), "lp",
+              "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/arguments\"\n"
+              "for file; do :; done\n"
+              "cat \"$file\" >> \"$(dirname \"$0\")/printed\"; echo '<end>' >> \"$(dirname "
+              "\"$0\")/printed\"\n"
+              "echo 'request id is stand-in-1 (1 file(s))'\n");
+    PathPrefix path(tools.path());
+
+    // Edits in the text area are what gets printed, as UTF-8, with no line end added.
+    window->ManPageField()->setText(" 3  tarvfix ");
+    window->editarea()->setPlainText(QString::fromUtf8("edited Größe 日本語 😀\nlast line"));
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+    window->editarea()->clear();
+    window->ManPageField()->clear();
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+
+    const QString printFile = App::instance()->temporaryFile("printout.txt");
+    QCOMPARE(QString::fromUtf8(readFile(tools.filePath("arguments"))),
+             QStringLiteral("-t\n3 tarvfix\n--\n%1\n-t\nTarvelle\n--\n%1\n").arg(printFile));
+    QCOMPARE(readFile(tools.filePath("printed")),
+             QByteArray("edited Gr\xC3\xB6\xC3\x9F"
+                        "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80\nlast line<end>\n"
+                        "<end>\n"));
+    QVERIFY(dialogs->messages.isEmpty());
+}
+
+void OutputTest::printFailures_data()
+{
+    QTest::addColumn<QByteArray>("lp");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no destination")
+        << QByteArray("echo 'lp: No default destination.' >&2; exit 1\n")
+        << "No default destination.";
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << "lp ended abnormally";
+    QTest::newRow("not installed") << QByteArray() << "lp could not be started";
+}
+
+void OutputTest::printFailures()
+{
+    QFETCH(QByteArray, lp);
+    QFETCH(QString, expected);
+    QTemporaryDir tools;
+    if (!lp.isEmpty())
+        writeTool(tools.path(), "lp", lp);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", lp.isEmpty() ? QFile::encodeName(tools.path())
+                                 : QFile::encodeName(tools.path()) + ":" + savedPath);
+    window->editarea()->setPlainText("page");
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+    qputenv("PATH", savedPath);
+
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].startsWith("Printing failed") &&
+                 dialogs->messages[0].contains(expected),
+             qPrintable(dialogs->messages[0]));
+}
+
+void OutputTest::printsThroughARealScheduler()
+{
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(QFINDTESTDATA("cups/start-cups-pdf.sh"));
+    QVERIFY(start.waitForFinished(60000));
+    if (start.exitCode() != 0)
+        QSKIP(qPrintable("No CUPS scheduler with a cups-pdf queue: " +
+                         QString::fromLocal8Bit(start.readAll()).trimmed()));
+
+    // cups-pdf writes into the user's ~/PDF, under a name made from the job title.
+    const QDir output(QDir::home().filePath("PDF"));
+    const QStringList before = output.entryList({"*.pdf"});
+    const QString marker =
+        QStringLiteral("Printed by Tarvelle test %1").arg(QCoreApplication::applicationPid());
+    window->ManPageField()->setText("tarvfix");
+    window->editarea()->setPlainText(marker + "\n");
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+    QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join('\n')));
+
+    auto printed = [&] {
+        for (const QString& name : output.entryList({"*.pdf"}))
+            if (!before.contains(name) && pdfText(output.filePath(name)).contains(marker))
+                return output.filePath(name);
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!printed().isEmpty(), 60000);
+    QFile::remove(printed());
+}
+
+void OutputTest::savesThePage_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "out"
+                           << "tarvfix"
+                           << "tarvfix.pdf"
+                           << "section one";
+    QTest::newRow("blanks and non-ASCII in the folder") << "my größe folder"
+                                                        << "tarvfix"
+                                                        << "tarvfix.pdf"
+                                                        << "section one";
+    QTest::newRow("section") << "out"
+                             << "3 tarvfix"
+                             << "3 tarvfix.pdf"
+                             << "section three";
+    QTest::newRow("folder with final slash") << "out/"
+                                             << "1 tarvfix"
+                                             << "1 tarvfix.pdf"
+                                             << "section one";
+    QTest::newRow("slash in the name") << "out"
+                                       << "../escape"
+                                       << "escape.pdf"
+                                       << "section one";
+}
+
+void OutputTest::savesThePage()
+{
+    QFETCH(QString, folderName);
+    QFETCH(QString, pageName);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+
+    // "../escape" is a page file that man reads from beside the working folder.
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath("inner/" + folderName));
+    QVERIFY(QFile::copy(QFINDTESTDATA("fixtures/man/man1/tarvfix.1"), work.filePath("escape")));
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(work.filePath("inner"));
+    const QString folder = work.filePath("inner/" + folderName);
+    writeFile(QDir(folder).filePath(fileName), "an older file of that name");
+
+    dialogs->folderAnswer = folder;
+    window->ManPageField()->setText(pageName);
+    window->editarea()->setPlainText("edits here never reach the PDF");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    QDir::setCurrent(savedCurrent);
+
+    QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder});
+    QCOMPARE(filesIn(folder), QStringList{fileName});
+    const QString text = pdfText(QDir(folder).filePath(fileName));
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY(!text.contains("edits here"));
+    QCOMPARE(filesIn(work.path()), QStringList{"escape"});
+}
+
+void OutputTest::folderDialog()
+{
+    dialogs->folderAnswer.clear(); // the user cancels
+    window->ManPageField()->setText("tarvfix");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+
+    QCOMPARE(dialogs->folderRequests.size(), 1);
+    const auto& request = dialogs->folderRequests[0];
+    QCOMPARE(request.title, QStringLiteral("Select Folder"));
+    QCOMPARE(request.acceptLabel, QStringLiteral("Select"));
+    QCOMPARE(request.prompt, QStringLiteral("Prompt Text"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(request.startFolder, QDir(documents).exists() ? documents : QDir::homePath());
+    QVERIFY(dialogs->messages.isEmpty());
+}
+
+void OutputTest::saveFailuresKeepFilesIntact_data()
+{
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<bool>("folderGone");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown page") << "nosuchpage" << false << "No manual entry for nosuchpage";
+    QTest::newRow("folder gone") << "tarvfix" << true << "was not saved in";
+}
+
+void OutputTest::saveFailuresKeepFilesIntact()
+{
+    QFETCH(QString, pageName);
+    QFETCH(bool, folderGone);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    writeFile(folder.filePath(pageName + ".pdf"), "keep me");
+    dialogs->folderAnswer = folderGone ? folder.filePath("gone") : folder.path();
+    window->ManPageField()->setText(pageName);
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].contains("not saved") && dialogs->messages[0].contains(expected),
+             qPrintable(dialogs->messages[0]));
+    QCOMPARE(filesIn(folder.path()), QStringList{pageName + ".pdf"});
+    QCOMPARE(readFile(folder.filePath(pageName + ".pdf")), QByteArray("keep me"));
+}
+
+void OutputTest::unusableFileNames_data()
+{
+    QTest::addColumn<QString>("pageName");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "  ";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("final slash") << "tarvfix/";
+}
+
+void OutputTest::unusableFileNames()
+{
+    QFETCH(QString, pageName);
+    QTemporaryDir folder;
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText(pageName);
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].contains("no usable file name"),
+             qPrintable(dialogs->messages[0]));
+    QCOMPARE(filesIn(folder.path()), QStringList());
+    QCOMPARE(filesIn(QFileInfo(folder.path()).path()).filter(".pdf"), QStringList());
+}
+
+void OutputTest::ps2pdfMissing()
+{
+    // Every tool of the system but ps2pdf.
+    QTemporaryDir tools;
+    for (const char* binaries : {"/usr/bin", "/bin", "/usr/sbin"})
+        for (const QFileInfo& tool : QDir(binaries).entryInfoList(QDir::Files | QDir::System))
+            if (tool.fileName() != "ps2pdf")
+                QFile::link(tool.absoluteFilePath(), tools.filePath(tool.fileName()));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()));
+    QTemporaryDir folder;
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText("tarvfix");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    qputenv("PATH", savedPath);
+
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].contains("ps2pdf could not be started"),
+             qPrintable(dialogs->messages[0]));
+    QCOMPARE(filesIn(folder.path()), QStringList());
+}
+
+TARVELLE_TEST_MAIN(OutputTest)
+#include "tst_output.moc"
