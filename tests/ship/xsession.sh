@@ -1,0 +1,43 @@
+# Sourced by the tests that need an X display: starts Xvfb on a free display and stops it, and
+# every process started with `background`, when the test ends.
+children=""
+stop_all() {
+    for pid in $children; do kill "$pid" 2>/dev/null || true; done
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_x() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r display <"$fifo" || fail "Xvfb did not start"
+    rm -f "$fifo"
+    export DISPLAY=":$display"
+}
+
+# The id of the visible window whose title is exactly $1, waiting up to 20 s for it.
+window_titled() {
+    local tries=0 id
+    while [ $tries -lt 100 ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
+# Waits up to 20 s until no visible window has the title $1.
+window_gone() {
+    local tries=0
+    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+        [ $tries -lt 100 ] || return 1
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+}
