@@ -7,5 +7,6 @@ bool mainWindow::FindFind_Action()
     window->show();
     window->raise();
     window->activateWindow();
+    window->Search()->setFocus(); // ready for the pattern
     return true;
 }

@@ -1,0 +1,167 @@
+#!/bin/bash
+# Drives the real tarvelle binary under Xvfb the way a person would: keyboard and mouse through
+# X (xdotool), the clipboard (xclip), screenshots (ImageMagick), real man, CUPS and ps2pdf.
+# Usage: e2e.sh TARVELLE FIXTURE_MANPATH ARTIFACT_DIR
+set -euo pipefail
+tarvelle=$1
+manpath=$2
+artifacts=$3
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/ship/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_all; rm -rf "$work"' EXIT
+mkdir -p "$artifacts" "$work/tmp" "$work/saved pdfs"
+rm -f "$artifacts"/*.png
+ran=()
+skipped=()
+
+step() { echo "== step $1"; }
+shot() { import -window root "$artifacts/$1.png"; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.3; }
+# Menu titles and the text area, in the window's own coordinates (the menu bar is on top).
+menu_file() { click 20 9; }
+menu_find() { click 57 9; }
+red_pixels() {
+    import -window "$main" "$work/window.png"
+    convert "$work/window.png" -crop 760x480+20+115 +repage -fuzz 20% -fill black +opaque '#ff0000' \
+        -fill white -opaque '#ff0000' -format '%[fx:round(mean*w*h)]' info:
+}
+
+mkdir -m 700 "$work/runtime"
+export MANPATH="$manpath" LC_ALL=C.UTF-8 TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+unset MANOPT
+start_x
+
+step "1: the window appears; a page is viewed"
+"$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+[ -n "$(ls -A "$work/tmp")" ] || fail "no private temporary folder while running"
+sleep 0.5
+click 323 73 # the page-name field
+xdotool type --delay 20 tarvfix
+xdotool key Tab space
+sleep 1.5
+shot 1-viewed
+ran+=(1)
+
+step "2: select all and copy: the clipboard holds what man writes"
+click 400 300
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+clipboard >"$work/copied"
+man -- tarvfix >"$work/expected" 2>&1 || true
+cmp "$work/copied" "$work/expected" || fail "the copied page differs from man's output"
+ran+=(2)
+
+step "3: find colours the matches"
+find_pattern() {
+    menu_find
+    xdotool key Down Return
+    search=$(window_titled Search) || fail "no Search window"
+    sleep 0.3
+    xdotool mousemove --window "$search" 100 28 click 1 # into the pattern field
+    xdotool type --delay 20 "$1"
+    xdotool key shift+Tab space # back to Find, press it
+    window_gone Search || fail "the Search window stays open after Find"
+    sleep 0.5
+}
+find_pattern needle
+shot 3-found
+matched=$(red_pixels)
+[ "$matched" -gt 20 ] || fail "no match-coloured pixels after finding 'needle' ($matched)"
+find_pattern zzqxnothing
+unmatched=$(red_pixels)
+[ "$unmatched" -eq 0 ] || fail "$unmatched match-coloured pixels for a pattern that matches nothing"
+ran+=(3)
+
+step "4: print through a real CUPS scheduler"
+if reason=$("$here/cups/start-cups-pdf.sh" 2>&1); then
+    pdfs="$HOME/PDF"
+    mkdir -p "$pdfs"
+    ls "$pdfs" >"$work/before" 2>/dev/null || true
+    menu_file
+    xdotool key Down Down Return
+    printed=""
+    for _ in $(seq 1 150); do
+        for file in "$pdfs"/*.pdf; do
+            [ -e "$file" ] && ! grep -qxF "$(basename "$file")" "$work/before" &&
+                pdftotext "$file" - 2>/dev/null | grep -q "fixture page in section one" &&
+                printed=$file && break
+        done
+        [ -n "$printed" ] && break
+        sleep 0.2
+    done
+    [ -n "$printed" ] || fail "no printed PDF holds the page's words"
+    rm -f "$printed"
+    shot 4-printed
+    ran+=(4)
+else
+    echo "SKIP step 4: $reason"
+    skipped+=("4 ($reason)")
+fi
+
+step "5: save as pdf into a folder typed in the dialog"
+menu_file
+xdotool key Down Return
+window_titled "Select Folder" >/dev/null || fail "no Select Folder dialog"
+sleep 0.5
+shot 5-dialog
+xdotool type --delay 10 "$work/saved pdfs"
+sleep 0.5
+xdotool key Return
+sleep 0.5
+# A first Return may only take the completion the dialog offers for the typed path.
+if xdotool search --onlyvisible --name '^Select Folder$' >/dev/null 2>&1; then
+    xdotool key Return
+fi
+message=""
+for _ in $(seq 1 100); do
+    message=$(xdotool search --onlyvisible --name '^Tarvelle$' | grep -vx "$main" | head -n 1)
+    [ -n "$message" ] && break
+    sleep 0.2
+done
+[ -n "$message" ] || fail "no message after saving"
+sleep 0.5
+shot 5-saved
+xdotool mousemove --window "$message" 60 17 click 1 # into the message's text
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+clipboard | grep -qF "Man page was saved in $work/saved pdfs" ||
+    fail "the message does not name the folder: $(clipboard)"
+xdotool key Return
+pdftotext "$work/saved pdfs/tarvfix.pdf" - | grep -q "fixture page in section one" ||
+    fail "no PDF of the page in the chosen folder"
+ran+=(5)
+
+step "6: a hostile page name runs nothing"
+sleep 0.5
+click 323 73
+xdotool key ctrl+a
+xdotool type --delay 10 "tarvfix; touch $work/marker \$(touch $work/marker2) --html=touch"
+xdotool key Tab space
+sleep 1.5
+[ ! -e "$work/marker" ] && [ ! -e "$work/marker2" ] || fail "the page name ran a command"
+click 400 300
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+clipboard | grep -q "No manual entry for" || fail "man's complaint is not shown"
+shot 6-hostile
+ran+=(6)
+
+step "7: Ctrl+Q ends the program cleanly"
+xdotool key ctrl+q
+status=0
+wait "$app" || status=$?
+children=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
+ran+=(7)
+
+echo "steps run: ${ran[*]}"
+[ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
+echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"
