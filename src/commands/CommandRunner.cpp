@@ -20,15 +20,18 @@ void prepare(QProcess& process, const Command& command)
     process.setStandardInputFile(QProcess::nullDevice());
 }
 
-Outcome finish(QProcess& process, const Command& command)
+bool start(QProcess& process, const Command& command, Outcome& outcome)
 {
-    Outcome outcome;
-    if (!process.waitForStarted(-1)) {
+    process.start();
+    outcome.started = process.waitForStarted(-1);
+    if (!outcome.started)
         outcome.problem = QStringLiteral("%1 could not be started: %2")
                               .arg(command.program, process.errorString());
-        return outcome;
-    }
-    outcome.started = true;
+    return outcome.started;
+}
+
+void finish(QProcess& process, const Command& command, Outcome& outcome)
+{
     process.waitForFinished(-1);
     if (process.processChannelMode() == QProcess::SeparateChannels) {
         outcome.output = process.readAllStandardOutput();
@@ -45,6 +48,13 @@ Outcome finish(QProcess& process, const Command& command)
     const QString details = QString::fromLocal8Bit(outcome.errorOutput).trimmed();
     if (!outcome.succeeded && !details.isEmpty())
         outcome.problem += QLatin1Char('\n') + details;
+}
+
+Outcome runPrepared(QProcess& process, const Command& command)
+{
+    Outcome outcome;
+    if (start(process, command, outcome))
+        finish(process, command, outcome);
     return outcome;
 }
 
@@ -56,18 +66,15 @@ Outcome runIntoFile(const Command& command, const QString& outputFile)
     prepare(process, command);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(outputFile, QIODevice::Truncate);
-    process.start();
-    return finish(process, command);
+    return runPrepared(process, command);
 }
 
-Outcome run(const Command& command, const QString& outputFile)
+Outcome run(const Command& command)
 {
     QProcess process;
     prepare(process, command);
-    process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile,
-                                  QIODevice::Truncate);
-    process.start();
-    return finish(process, command);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    return runPrepared(process, command);
 }
 
 Outcome runPipe(const Command& first, const Command& second)
@@ -77,14 +84,19 @@ Outcome runPipe(const Command& first, const Command& second)
     prepare(producer, first);
     prepare(consumer, second);
     producer.setStandardOutputProcess(&consumer);
-    consumer.start();
-    if (!consumer.waitForStarted(-1))
-        return finish(consumer, second);
-    producer.start();
-    const Outcome firstOutcome = finish(producer, first);
-    if (!firstOutcome.started)
+
+    Outcome firstOutcome;
+    Outcome secondOutcome;
+    if (!start(consumer, second, secondOutcome))
+        return secondOutcome;
+    if (!start(producer, first, firstOutcome)) {
         consumer.kill(); // it would wait for input forever
-    const Outcome secondOutcome = finish(consumer, second);
+        consumer.waitForFinished(-1);
+        return firstOutcome;
+    }
+    // The consumer is read to its end first, so its output never fills the pipe to us.
+    finish(consumer, second, secondOutcome);
+    finish(producer, first, firstOutcome);
     return firstOutcome.succeeded ? secondOutcome : firstOutcome;
 }
 

@@ -25,8 +25,8 @@ struct Outcome {
 // Standard output and standard error, in the order written, replace the contents of outputFile.
 Outcome runIntoFile(const Command& command, const QString& outputFile);
 
-// Standard output goes to outputFile; standard error is kept in the outcome.
-Outcome run(const Command& command, const QString& outputFile = {});
+// Standard output is dropped; standard error is kept in the outcome.
+Outcome run(const Command& command);
 
 // first | second; the outcome is that of the first failing command, or the second's with its
 // output.

@@ -95,7 +95,7 @@ void findwindow::PushButton1_Action()
         selection.setPosition(matches->last->start);
         selection.setPosition(matches->last->end(), QTextCursor::KeepAnchor);
     } else {
-        selection.setPosition(0);
+        selection.clearSelection(); // nothing to show: the page stays where the user left it
     }
     area->setTextCursor(selection);
     colours->setMatches(std::move(matches->coloured), matchColour);

@@ -1,5 +1,5 @@
 #include "app/App.h"
-#include "commands/ManCommands.h"
+#include "commands/CommandLines.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"

@@ -1,4 +1,4 @@
-#include "commands/ManCommands.h"
+#include "commands/CommandLines.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"

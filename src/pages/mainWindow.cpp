@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/MainMenuBar.h"
-#include "commands/ManCommands.h"
+#include "commands/CommandLines.h"
 #include "find/MatchColours.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"

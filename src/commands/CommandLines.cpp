@@ -1,4 +1,4 @@
-#include "ManCommands.h"
+#include "CommandLines.h"
 
 #include <QRegularExpression>
 
