@@ -24,6 +24,7 @@ class MainWindowTest : public QObject
     void oldFixedPathIsLeftAlone();
     void argumentsEnvironmentAndStreams();
     void manMissing();
+    void pageFileUnreadable();
 
   private:
     void view(const QString& name);
@@ -254,6 +255,20 @@ void MainWindowTest::manMissing()
 
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages[0].contains("man"), qPrintable(dialogs.messages[0]));
+    QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
+}
+
+void MainWindowTest::pageFileUnreadable()
+{
+    // A stand-in man that takes the page file away before it can be read.
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "rm -f \"$(readlink /proc/$$/fd/1)\"\n");
+    PathPrefix path(tools.path());
+    window->editarea()->setPlainText("earlier page");
+
+    RecordingDialogs dialogs;
+    view("tarvfix");
+    QCOMPARE(dialogs.messages, QStringList{"Open failed"});
     QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
 }
 
