@@ -27,21 +27,36 @@ class RecordingDialogs : public framework::Dialogs
     QString folderAnswer;
 };
 
-// Puts a folder first on PATH for the life of the object.
-class PathPrefix
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment
 {
   public:
-    explicit PathPrefix(const QString& folder) : m_saved(qgetenv("PATH"))
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
     {
-        qputenv("PATH", QFile::encodeName(folder) + ':' + m_saved);
+        qputenv(name, value);
     }
-    ~PathPrefix() { qputenv("PATH", m_saved); }
-    PathPrefix(const PathPrefix&) = delete;
-    PathPrefix& operator=(const PathPrefix&) = delete;
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
+    const char* m_name;
+    bool m_wasSet;
     QByteArray m_saved;
 };
+
+// PATH with folder searched first.
+inline QByteArray pathWithFirst(const QString& folder)
+{
+    return QFile::encodeName(folder) + ':' + qgetenv("PATH");
+}
 
 // Writes an executable shell script, a stand-in for a tool, into folder.
 inline void writeTool(const QString& folder, const QString& name, const QByteArray& script)

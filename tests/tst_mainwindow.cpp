@@ -156,7 +156,6 @@ void MainWindowTest::showsWhatManWrites()
 void MainWindowTest::hostileNamesRunNothing_data()
 {
     QTest::addColumn<QString>("name");
-    const QString marker = "MARKER";
     QTest::newRow("semicolon") << "tarvfix; touch MARKER";
     QTest::newRow("pipe") << "tarvfix | touch MARKER";
     QTest::newRow("substitution") << "$(touch MARKER)";
@@ -224,15 +223,12 @@ void MainWindowTest::argumentsEnvironmentAndStreams()
               "printf '\\nMANOPT=%s MANPATH=%s\\n' \"${MANOPT-unset}\" \"${MANPATH-unset}\"\n"
               "echo out-1; echo err-2 >&2; echo out-3; echo err-4 >&2\n"
               "printf 'bad \\377 byte \\303\\251\\n'\n");
-    PathPrefix path(tools.path());
-    const QByteArray savedManopt = qgetenv("MANOPT");
-    qputenv("MANOPT", "-H");
-    qputenv("MANPATH", "/somewhere");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    ScopedEnvironment manopt("MANOPT", "-H");
+    ScopedEnvironment manpath("MANPATH", "/somewhere");
 
     RecordingDialogs dialogs;
     view(" 3\tprintf  -x ");
-    qputenv("MANOPT", savedManopt);
-    qputenv("MANPATH", QFile::encodeName(QFINDTESTDATA("fixtures/man")));
 
     QCOMPARE(window->editarea()->toPlainText(),
              QString::fromUtf8("[--][3][printf][-x]\n"
@@ -245,13 +241,11 @@ void MainWindowTest::argumentsEnvironmentAndStreams()
 void MainWindowTest::manMissing()
 {
     QTemporaryDir emptyFolder;
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+    ScopedEnvironment path("PATH", QFile::encodeName(emptyFolder.path()));
     window->editarea()->setPlainText("earlier page");
 
     RecordingDialogs dialogs;
     view("tarvfix");
-    qputenv("PATH", savedPath);
 
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages[0].contains("man"), qPrintable(dialogs.messages[0]));
@@ -263,7 +257,7 @@ void MainWindowTest::pageFileUnreadable()
     // A stand-in man that takes the page file away before it can be read.
     QTemporaryDir tools;
     writeTool(tools.path(), "man", "rm -f \"$(readlink /proc/$$/fd/1)\"\n");
-    PathPrefix path(tools.path());
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->editarea()->setPlainText("earlier page");
 
     RecordingDialogs dialogs;

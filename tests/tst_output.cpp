@@ -90,7 +90,7 @@ void OutputTest::printsTheShownText()
               "cat \"$file\" >> \"$(dirname \"$0\")/printed\"; echo '<end>' >> \"$(dirname "
               "\"$0\")/printed\"\n"
               "echo 'request id is stand-in-1 (1 file(s))'\n");
-    PathPrefix path(tools.path());
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
 
     // Edits in the text area are what gets printed, as UTF-8, with no line end added.
     window->ManPageField()->setText(" 3  tarvfix ");
@@ -128,12 +128,10 @@ void OutputTest::printFailures()
     QTemporaryDir tools;
     if (!lp.isEmpty())
         writeTool(tools.path(), "lp", lp);
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", lp.isEmpty() ? QFile::encodeName(tools.path())
-                                 : QFile::encodeName(tools.path()) + ":" + savedPath);
+    ScopedEnvironment path("PATH", lp.isEmpty() ? QFile::encodeName(tools.path())
+                                                : pathWithFirst(tools.path()));
     window->editarea()->setPlainText("page");
     QVERIFY(window->menuHandlers().run("FilePrint"));
-    qputenv("PATH", savedPath);
 
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].startsWith("Printing failed") &&
@@ -304,13 +302,11 @@ void OutputTest::ps2pdfMissing()
         for (const QFileInfo& tool : QDir(binaries).entryInfoList(QDir::Files | QDir::System))
             if (tool.fileName() != "ps2pdf")
                 QFile::link(tool.absoluteFilePath(), tools.filePath(tool.fileName()));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(tools.path()));
+    ScopedEnvironment path("PATH", QFile::encodeName(tools.path()));
     QTemporaryDir folder;
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText("tarvfix");
     QVERIFY(window->menuHandlers().run("FileSavePdf"));
-    qputenv("PATH", savedPath);
 
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].contains("ps2pdf could not be started"),

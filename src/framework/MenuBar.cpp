@@ -86,24 +86,19 @@ QAction* MenuBar::addQuitItem(const QString& menuName, const QString& name, cons
     return action;
 }
 
-void MenuBar::dispatch(const QString& itemName)
-{
-    for (Window* window : candidateWindows())
-        if (window->menuHandlers().has(itemName)) {
-            window->menuHandlers().run(itemName);
-            return;
-        }
-    if (auto* app = qobject_cast<Application*>(qApp))
-        app->menuHandlers().run(itemName);
-}
-
-bool MenuBar::hasHandler(const QString& itemName) const
+MenuHandlers* MenuBar::handlersFor(const QString& itemName) const
 {
     for (Window* window : candidateWindows())
         if (window->menuHandlers().has(itemName))
-            return true;
+            return &window->menuHandlers();
     auto* app = qobject_cast<Application*>(qApp);
-    return app && app->menuHandlers().has(itemName);
+    return app && app->menuHandlers().has(itemName) ? &app->menuHandlers() : nullptr;
+}
+
+void MenuBar::dispatch(const QString& itemName)
+{
+    if (MenuHandlers* handlers = handlersFor(itemName))
+        handlers->run(itemName);
 }
 
 void MenuBar::updateEnabled()
@@ -111,7 +106,7 @@ void MenuBar::updateEnabled()
     for (QMenu* menu : m_menus)
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && !action->property("quitItem").toBool())
-                action->setEnabled(hasHandler(action->objectName()));
+                action->setEnabled(handlersFor(action->objectName()) != nullptr);
 }
 
 } // namespace framework

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuHandlers.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -34,7 +36,8 @@ class MenuBar : public QObject
 
   private:
     void dispatch(const QString& itemName);
-    bool hasHandler(const QString& itemName) const;
+    // The handlers that serve an item: the front window's, any open window's, the application's.
+    MenuHandlers* handlersFor(const QString& itemName) const;
 
     std::vector<QMenu*> m_menus;
     std::vector<std::unique_ptr<QMenu>> m_ownedMenus;

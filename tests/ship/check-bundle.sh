@@ -7,7 +7,6 @@ build=$1
 
 cmake --build "$build" --target bundle >/dev/null
 place=$(mktemp -d)
-children="$children"
 trap 'stop_all; rm -rf "$place"' EXIT
 cp -a "$build/Tarvelle" "$place/copied away"
 bundle="$place/copied away"
