@@ -2,20 +2,24 @@
 // Prints one figure per line: "name value".
 
 #include "app/App.h"
-#include "find/MatchColours.h"
-#include "find/MatchSearch.h"
 #include "find/findwindow.h"
+#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <pcre2.h>
 #include <sys/resource.h>
 
 namespace
@@ -91,9 +95,10 @@ double manAlone(const QString& name, const QString& file)
     });
 }
 
+// The same scan QRegularExpression made in Tarvelle 1.0.
 double bareScan(const QString& text, const QString& pattern)
 {
-    const QRegularExpression expression(pattern, find::patternOptions);
+    const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);
     qsizetype count = 0;
     const double ms = bestMilliseconds([&] {
         for (auto it = expression.globalMatch(text); it.hasNext();)
@@ -102,23 +107,107 @@ double bareScan(const QString& text, const QString& pattern)
     return count >= 0 ? ms : 0;
 }
 
+// The engine alone: PCRE2 with JIT, one match-data block reused, every match visited.
+double engineScan(const QString& text, const QString& pattern)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
+                                           PCRE2_SIZE(pattern.size()), PCRE2_UTF | PCRE2_MULTILINE,
+                                           &error, &offset, nullptr);
+    pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+    qsizetype count = 0;
+    const double ms = bestMilliseconds([&] {
+        PCRE2_SIZE at = 0;
+        uint32_t options = 0;
+        while (pcre2_match_16(code, subject, PCRE2_SIZE(text.size()), at, options, data, nullptr) >
+               0) {
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data);
+            count += qsizetype(ovector[1] - ovector[0]);
+            at = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+            options = PCRE2_NO_UTF_CHECK;
+        }
+    });
+    pcre2_match_data_free_16(data);
+    pcre2_code_free_16(code);
+    return count >= 0 ? ms : 0;
+}
+
+// Presses Find and waits until the search has ended and its result is painted.
+double findOnce(mainWindow* window, const QString& pattern)
+{
+    window->FindFind_Action();
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(pattern);
+    QElapsedTimer timer;
+    timer.start();
+    finder->PushButton1()->click();
+    while (finder && finder->searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window->editarea()->viewport()->repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
+}
+
 double findPress(mainWindow* window, const QString& pattern)
 {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        window->FindFind_Action();
-        findwindow* finder = findwindow::instance();
-        finder->Search()->setText(pattern);
-        QElapsedTimer timer;
-        timer.start();
-        finder->PushButton1()->click();
-        window->editarea()->viewport()->repaint();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-        if (find::MatchColours::of(window->editarea())->ranges().empty() && pattern != "")
+        best = std::min(best, findOnce(window, pattern));
+        if (pages::PageFormats::of(window->editarea())->matches().empty() && pattern != "")
             qFatal("the search found nothing");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return best;
+}
+
+// The longest time the event loop went without serving a 1 ms timer while a pattern that never
+// matches is searched for, and how long the search went on using the processor after its window
+// was closed.
+std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern, int forMs)
+{
+    window->FindFind_Action();
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(pattern);
+    QElapsedTimer sinceTick;
+    double longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
+    sinceTick.start();
+    finder->PushButton1()->click();
+    QTest::qWait(forMs);
+    ticker.stop();
+    if (!finder || !finder->searching())
+        qFatal("the search ended early");
+
+    const auto threadCpu = [] {
+        timespec process{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+        return process.tv_sec * 1e3 + process.tv_nsec / 1e6;
+    };
+    QElapsedTimer afterClose;
+    afterClose.start();
+    finder->close();
+    // The process's CPU time stops growing once the abandoned search has stopped.
+    double before = threadCpu();
+    double stoppedAfter = 0;
+    for (int i = 0; i < 200; ++i) {
+        QTest::qWait(10);
+        const double now = threadCpu();
+        if (now - before < 2) {
+            stoppedAfter = afterClose.nsecsElapsed() / 1e6;
+            break;
+        }
+        before = now;
+    }
+    return {longestGap, stoppedAfter};
 }
 
 } // namespace
@@ -151,12 +240,14 @@ int main(int argc, char* argv[])
 
     const double view = viewPage(window, "tarvbench");
     const double man = manAlone("tarvbench", manpath.filePath("alone.txt"));
-    const QString text = window->editarea()->toPlainText();
+    const QString text = window->editarea()->text();
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
 
     report("startup_ms", startupMs);
     report("view_ms", view);
     report("view_ratio", view / man);
+    std::printf("view_emphasis_ranges %zu\n",
+                pages::PageFormats::of(window->editarea())->emphasis().size());
     const QList<QPair<const char*, QString>> patterns{
         {"find_e", "e"}, {"find_dot", "."}, {"find_rare", "zebra"}};
     for (const auto& [name, pattern] : patterns) {
@@ -166,13 +257,21 @@ int main(int argc, char* argv[])
         report(QByteArray(name).append("_scan_ms").constData(), scan);
         report(QByteArray(name).append("_ratio").constData(), press / scan);
     }
+    const double engine = engineScan(text, ".");
+    report("find_dot_engine_ms", engine);
+    report("find_dot_engine_ratio", findPress(window, ".") / engine);
+    const auto [freeze, stopped] = findFreeze(window, "(.{0,40}){3}[\\x01\\x02]", 3000);
+    report("find_freeze_ms", freeze);
+    report("find_abandoned_stops_ms", stopped);
 
-    window->ManPageField()->setText("tarvpeak");
-    window->PushButton1()->click();
+    const double viewBig = viewPage(window, "tarvpeak");
+    const double manBig = manAlone("tarvpeak", manpath.filePath("alone.txt"));
+    report("view_big_ms", viewBig);
+    report("view_big_ratio", viewBig / manBig);
     findPress(window, ".");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_page_kb %.0f\n", window->editarea()->toPlainText().toUtf8().size() / 1024.0);
+    std::printf("peak_page_kb %.0f\n", window->editarea()->text().toUtf8().size() / 1024.0);
     report("peak_rss_mb", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -15,7 +15,11 @@ class RecordingDialogs : public framework::Dialogs
     RecordingDialogs() { install(this); }
     ~RecordingDialogs() override { install(nullptr); }
 
-    void message(QWidget*, const QString& text) override { messages.append(text); }
+    void message(QWidget*, Kind kind, const QString& text) override
+    {
+        messages.append(text);
+        kinds.append(kind);
+    }
     QString chooseFolder(QWidget*, const FolderRequest& request) override
     {
         folderRequests.append(request);
@@ -23,6 +27,7 @@ class RecordingDialogs : public framework::Dialogs
     }
 
     QStringList messages;
+    QList<Kind> kinds;
     QList<FolderRequest> folderRequests;
     QString folderAnswer;
 };

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "find/MatchColours.h"
 #include "find/findwindow.h"
+#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
 #include <QMenuBar>
@@ -91,9 +91,10 @@ void FindTest::cleanup()
 
 void FindTest::find(const QString& pattern)
 {
-    findwindow* finder = findwindow::instance();
+    const QPointer<findwindow> finder = findwindow::instance();
     finder->Search()->setText(pattern);
     QTest::mouseClick(finder->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(!finder || !finder->searching());
 }
 
 void FindTest::findWindow()
@@ -114,7 +115,7 @@ void FindTest::findWindow()
     finder->Search()->setText("needle");
     QTest::keyClick(finder->Search(), Qt::Key_Return);
     QVERIFY(finder->isOpen());
-    QVERIFY(find::MatchColours::of(area)->ranges().empty());
+    QVERIFY(pages::PageFormats::of(area)->matches().empty());
 }
 
 void FindTest::findWindowLifeCycle()
@@ -135,10 +136,10 @@ void FindTest::findWindowLifeCycle()
     QVERIFY(second->Search()->text().isEmpty());
 
     second->Search()->setText("x");
+    const QPointer<findwindow> closing = second;
     QTest::mouseClick(second->PushButton1(), Qt::LeftButton);
-    QVERIFY(!second->isOpen());
+    QTRY_VERIFY(!closing);
     chooseFindText();
-    QVERIFY(findwindow::instance() != second);
     QVERIFY(findwindow::instance()->Search()->text().isEmpty());
 }
 
@@ -255,7 +256,7 @@ void FindTest::coloursFollowEdits()
     find("needle");
     QCOMPARE(redPositions(area), positionsOf({{6, 6}, {18, 6}}));
     // Painting the colours is no edit: the matches stay.
-    QCOMPARE(find::MatchColours::of(area)->ranges().size(), std::size_t(2));
+    QCOMPARE(pages::PageFormats::of(area)->matches().size(), std::size_t(2));
 
     QTextCursor cursor(area->document());
     cursor.insertText("XY"); // before both matches: they move
@@ -282,47 +283,38 @@ void FindTest::viewingAnotherPageDropsColours()
 
 void FindTest::findDuringASearch()
 {
-    // Long enough that the search yields to the event loop several times.
     QString text;
     text.reserve(3000000);
     while (text.size() < 3000000)
         text += QStringLiteral("every character of this line matches a dot\n");
     area->setPlainText(text);
 
-    // A search that yields and is left alone runs to the end: one run of colour per line.
+    // A search left alone runs to the end: one run of colour per line.
     find(".");
-    QCOMPARE(qsizetype(find::MatchColours::of(area)->ranges().size()), text.count('\n'));
+    QCOMPARE(qsizetype(pages::PageFormats::of(area)->matches().size()), text.count('\n'));
 
+    // A second press while the first search runs: the newer search wins.
     QVERIFY(window->menuHandlers().run("FindFind"));
     QPointer<findwindow> finder = findwindow::instance();
     finder->Search()->setText(".");
-    int yields = 0;
-    // Events handled while the first search yields: a second Find press of a rare pattern.
-    QTimer::singleShot(0, finder, [&] {
-        ++yields;
-        finder->Search()->setText("dot");
-        finder->PushButton1()->click();
-    });
     finder->PushButton1()->click();
-    QCOMPARE(yields, 1);
-    QVERIFY(!finder || !finder->isOpen());
-    // The newer search won; the older one left nothing of its own.
-    const auto& ranges = find::MatchColours::of(area)->ranges();
+    QVERIFY(finder->searching());
+    finder->Search()->setText("dot");
+    finder->PushButton1()->click();
+    QTRY_VERIFY(!finder);
+    const auto& ranges = pages::PageFormats::of(area)->matches();
     QCOMPARE(qsizetype(ranges.size()), text.count("dot"));
-    QCOMPARE(ranges.front(), (find::TextRange{int(text.indexOf("dot")), 3}));
+    QCOMPARE(ranges.front(), (pages::TextRange{int(text.indexOf("dot")), 3}));
 
-    // Closing the windows during a yield breaks nothing.
+    // Closing the windows during a search breaks nothing.
     QVERIFY(window->menuHandlers().run("FindFind"));
     finder = findwindow::instance();
     finder->Search()->setText(".");
-    QPointer<mainWindow> main = window;
-    QTimer::singleShot(0, window, [&] {
-        finder->close();
-        window->close();
-    });
     finder->PushButton1()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!main);
+    QPointer<mainWindow> main = window;
+    finder->close();
+    window->close();
+    QTRY_VERIFY(!main && !finder);
 }
 
 TARVELLE_TEST_MAIN(FindTest)

@@ -24,7 +24,7 @@ class MainWindowTest : public QObject
     void oldFixedPathIsLeftAlone();
     void argumentsEnvironmentAndStreams();
     void manMissing();
-    void pageFileUnreadable();
+    void manCrashes();
 
   private:
     void view(const QString& name);
@@ -252,17 +252,18 @@ void MainWindowTest::manMissing()
     QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
 }
 
-void MainWindowTest::pageFileUnreadable()
+void MainWindowTest::manCrashes()
 {
-    // A stand-in man that takes the page file away before it can be read.
+    // Its first lines are no page: a crash is told, and the earlier page stays.
     QTemporaryDir tools;
-    writeTool(tools.path(), "man", "rm -f \"$(readlink /proc/$$/fd/1)\"\n");
+    writeTool(tools.path(), "man", "echo 'LS(1)'; echo 'NAME'; kill -SEGV $$\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->editarea()->setPlainText("earlier page");
 
     RecordingDialogs dialogs;
     view("tarvfix");
-    QCOMPARE(dialogs.messages, QStringList{"Open failed"});
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains("man ended abnormally"), qPrintable(dialogs.messages[0]));
     QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
 }
 

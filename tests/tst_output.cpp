@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace
 {
@@ -63,6 +64,11 @@ class OutputTest : public QObject
     void unusableFileNames_data();
     void unusableFileNames();
     void ps2pdfMissing();
+    void misbehavingTypesetters_data();
+    void misbehavingTypesetters();
+    void symbolicLinkIsReplacedNotFollowed();
+    void fullFileSystems();
+    void longMessagesFitTheScreen();
 
   private:
     mainWindow* window = nullptr;
@@ -118,7 +124,10 @@ void OutputTest::printFailures_data()
         << QByteArray("echo 'lp: No default destination.' >&2; exit 1\n")
         << "No default destination.";
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << "lp ended abnormally";
-    QTest::newRow("not installed") << QByteArray() << "lp could not be started";
+    QTest::newRow("not installed")
+        << QByteArray() << "lp is not installed (Debian package cups-client)";
+    QTest::newRow("error output flood")
+        << QByteArray("yes 'lp: a complaint' | head -n 3000 >&2; exit 1\n") << "lp: a complaint";
 }
 
 void OutputTest::printFailures()
@@ -195,6 +204,10 @@ void OutputTest::savesThePage_data()
                                        << "../escape"
                                        << "escape.pdf"
                                        << "section one";
+    QTest::newRow("line break and blanks in the name") << "out"
+                                                       << " 3\n tarvfix \n"
+                                                       << "3 tarvfix.pdf"
+                                                       << "section three";
 }
 
 void OutputTest::savesThePage()
@@ -219,7 +232,18 @@ void OutputTest::savesThePage()
     QVERIFY(window->menuHandlers().run("FileSavePdf"));
     QDir::setCurrent(savedCurrent);
 
-    QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder});
+    // Section one holds characters groff has no glyph for, and says so.
+    const bool complete = expected == "section three";
+    const QString saved = "Man page was saved in " + folder;
+    QCOMPARE(dialogs->messages.size(), 1);
+    if (complete)
+        QCOMPARE(dialogs->messages[0], saved);
+    else
+        QVERIFY2(dialogs->messages[0].startsWith(saved + "\n\nThe PDF may be incomplete") &&
+                     dialogs->messages[0].contains("can't find special character"),
+                 qPrintable(dialogs->messages[0]));
+    QCOMPARE(dialogs->kinds[0],
+             complete ? framework::Dialogs::Kind::Information : framework::Dialogs::Kind::Warning);
     QCOMPARE(filesIn(folder), QStringList{fileName});
     const QString text = pdfText(QDir(folder).filePath(fileName));
     QVERIFY2(text.contains(expected), qPrintable(text));
@@ -309,9 +333,133 @@ void OutputTest::ps2pdfMissing()
     QVERIFY(window->menuHandlers().run("FileSavePdf"));
 
     QCOMPARE(dialogs->messages.size(), 1);
-    QVERIFY2(dialogs->messages[0].contains("ps2pdf could not be started"),
+    QVERIFY2(dialogs->messages[0].contains("ps2pdf is not installed (Debian package ghostscript)"),
              qPrintable(dialogs->messages[0]));
     QCOMPARE(filesIn(folder.path()), QStringList());
+}
+
+void OutputTest::misbehavingTypesetters_data()
+{
+    QTest::addColumn<QByteArray>("man");
+    QTest::addColumn<QByteArray>("ps2pdf");
+    QTest::addColumn<QString>("expected"); // empty: saved
+    const QByteArray realMan = "exec /usr/bin/man \"$@\"\n";
+    const QByteArray realPs2pdf = "exec /usr/bin/ps2pdf \"$@\"\n";
+    QTest::newRow("man floods its error output")
+        << "yes \"troff: can't break line\" | head -c 1000000 >&2\n" + realMan << realPs2pdf
+        << QString();
+    QTest::newRow("ps2pdf writes nothing")
+        << realMan << QByteArray("cat >/dev/null\n") << "ps2pdf wrote nothing";
+    QTest::newRow("ps2pdf writes no PDF")
+        << realMan << QByteArray("cat >/dev/null; echo 'not a PDF'\n") << "is no PDF";
+    QTest::newRow("ps2pdf floods its error output")
+        << realMan << "yes 'gs: warning' | head -c 1000000 >&2\n" + realPs2pdf << QString();
+}
+
+void OutputTest::misbehavingTypesetters()
+{
+    QFETCH(QByteArray, man);
+    QFETCH(QByteArray, ps2pdf);
+    QFETCH(QString, expected);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", man);
+    writeTool(tools.path(), "ps2pdf", ps2pdf);
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QTemporaryDir folder;
+    writeFile(folder.filePath("3 tarvfix.pdf"), "keep me");
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText("3 tarvfix");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+
+    QCOMPARE(dialogs->messages.size(), 1);
+    const QString message = dialogs->messages[0];
+    QCOMPARE(filesIn(folder.path()), QStringList{"3 tarvfix.pdf"});
+    if (expected.isEmpty()) {
+        QVERIFY2(message.startsWith("Man page was saved in "), qPrintable(message));
+        QVERIFY(pdfText(folder.filePath("3 tarvfix.pdf")).contains("section three"));
+    } else {
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QCOMPARE(readFile(folder.filePath("3 tarvfix.pdf")), QByteArray("keep me"));
+    }
+}
+
+void OutputTest::symbolicLinkIsReplacedNotFollowed()
+{
+    QTemporaryDir outside;
+    QTemporaryDir folder;
+    writeFile(outside.filePath("precious"), "precious");
+    QVERIFY(QFile::link(outside.filePath("precious"), folder.filePath("3 tarvfix.pdf")));
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText("3 tarvfix");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+
+    QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder.path()});
+    QCOMPARE(readFile(outside.filePath("precious")), QByteArray("precious"));
+    const QFileInfo saved(folder.filePath("3 tarvfix.pdf"));
+    QVERIFY(!saved.isSymLink());
+    QVERIFY(pdfText(saved.filePath()).contains("section three"));
+}
+
+void OutputTest::fullFileSystems()
+{
+    if (geteuid() != 0)
+        QSKIP("Mounting a small full file system needs root.");
+    auto mountFull = [](const QString& folder) {
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", folder});
+        QVERIFY(mount.waitForFinished() && mount.exitCode() == 0);
+        QFile filler(QDir(folder).filePath(".filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(60 * 1024, 'x'));
+    };
+    auto unmount = [](const QString& folder) { QProcess::execute("umount", {folder}); };
+
+    // A save into a full folder: the older file stays, the cause is named.
+    QTemporaryDir folder;
+    mountFull(folder.path());
+    writeFile(folder.filePath("3 tarvfix.pdf"), "keep me");
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText("3 tarvfix");
+    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    const QStringList left = filesIn(folder.path());
+    const QByteArray kept = readFile(folder.filePath("3 tarvfix.pdf"));
+    unmount(folder.path());
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].contains("No space left on device"),
+             qPrintable(dialogs->messages[0]));
+    QCOMPARE(left, (QStringList{".filler", "3 tarvfix.pdf"}));
+    QCOMPARE(kept, QByteArray("keep me"));
+
+    // The private folder full: the page is still shown whole; printing says why it cannot.
+    dialogs->messages.clear();
+    const QString privateFolder = QFileInfo(App::instance()->temporaryFile("x")).path();
+    mountFull(privateFolder);
+    window->ManPageField()->setText("tarvfix");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    const QString shown = window->editarea()->text();
+    window->editarea()->setPlainText(QString(100000, 'p'));
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+    unmount(privateFolder);
+    QVERIFY2(shown.contains("SEE ALSO") && shown.endsWith("\n"), qPrintable(shown));
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].contains("No space left on device"),
+             qPrintable(dialogs->messages[0]));
+}
+
+void OutputTest::longMessagesFitTheScreen()
+{
+    QStringList lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    const auto box = framework::Dialogs::boxText("Printing failed\n" + lines.join('\n'));
+    QVERIFY2(box.text.count('\n') < 12, qPrintable(box.text));
+    QVERIFY(box.text.contains("3001 lines"));
+    QVERIFY(box.details.contains("line 1\n") && box.details.endsWith("line 3000"));
+    QVERIFY(box.details.size() < 10000);
+    const auto oneLongLine = framework::Dialogs::boxText(QString(100000, 'w'));
+    QVERIFY(oneLongLine.text.size() < 400);
+    QCOMPARE(oneLongLine.details.size(), 100000);
+    QCOMPARE(framework::Dialogs::boxText("short").text, QStringLiteral("short"));
 }
 
 TARVELLE_TEST_MAIN(OutputTest)

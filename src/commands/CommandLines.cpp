@@ -13,7 +13,10 @@ QStringList pageWords(const QString& pageName)
 
 Command pageCommand(const QString& pageName)
 {
-    return {QStringLiteral("man"), QStringList{QStringLiteral("--")} + pageWords(pageName)};
+    // Kept formatting carries the page's emphasis; the text stays what man writes without it.
+    return {QStringLiteral("man"),
+            QStringList{QStringLiteral("--")} + pageWords(pageName),
+            {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}}};
 }
 
 Command typesetCommand(const QString& pageName)

@@ -1,32 +1,53 @@
 #pragma once
 
-#include <QRegularExpression>
-#include <functional>
+#include "Pattern.h"
+#include "pages/PageFormats.h"
+
+#include <QObject>
+#include <atomic>
 #include <optional>
 #include <vector>
 
 namespace find
 {
 
-// A run of characters, in the text area's own positions (UTF-16 code units, as QString counts).
-struct TextRange {
-    int start = 0;
-    int length = 0;
-    int end() const { return start + length; }
-    bool operator==(const TextRange&) const = default;
-};
+using pages::TextRange;
 
-struct Matches {
+struct SearchResult {
     std::vector<TextRange> coloured; // the characters of every match, as runs in text order
     std::optional<TextRange> last;   // the last match, even one of zero length
+    // Where the engine gave up, and its error code; no stop when the search is complete.
+    std::optional<int> stoppedAt;
+    int engineError = 0;
 };
 
-// A page is a text of lines: ^ and $ also match at line ends. Case counts, as in grep.
-constexpr QRegularExpression::PatternOptions patternOptions = QRegularExpression::MultilineOption;
+// Every match of pattern in text, found as QRegularExpression::globalMatch would find them. Stops
+// early, with what it found so far, when abandoned becomes true.
+SearchResult findMatches(const Pattern& pattern, const QString& text,
+                         const std::atomic_bool& abandoned);
 
-// Every match of pattern in text. A long search calls yield now and then, so the window can
-// repaint; when yield returns false the search is abandoned and nothing is returned.
-std::optional<Matches> findMatches(const QString& text, const QRegularExpression& pattern,
-                                   const std::function<bool()>& yield);
+// Whether an engine error means that the pattern needs more backtracking than the engine allows.
+bool isBacktrackingLimit(int engineError);
+
+// A search that runs beside the event loop, so that no pattern, however slow, stops the windows
+// from answering. Destroying the object abandons the search: its thread stops within a fraction
+// of a second and cleans up after itself.
+class BackgroundSearch : public QObject
+{
+    Q_OBJECT
+  public:
+    BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent);
+    ~BackgroundSearch() override;
+
+    // Stops the search; finished will not be emitted, and the object goes soon.
+    void abandon();
+
+  signals:
+    void finished(const find::SearchResult& result);
+
+  private:
+    struct Job;
+    std::shared_ptr<Job> m_job;
+};
 
 } // namespace find

@@ -1,20 +1,15 @@
 #include "findwindow.h"
 
-#include "MatchColours.h"
 #include "framework/Dialogs.h"
+#include "pages/PageArea.h"
 #include "pages/mainWindow.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QTextBlock>
+#include <limits>
 
 namespace
 {
-
 const QColor matchColour(0xff, 0x00, 0x00);
-
-// Counts the presses of Find, so that a search interrupted by a newer one gives up.
-int latestSearch = 0;
-
 } // namespace
 
 findwindow* findwindow::instance()
@@ -49,10 +44,13 @@ void findwindow::CreateControls0()
     auto* find = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("Find")));
     find->setGeometry(208, 14, 80, 28);
     find->setAutoDefault(false);
+    find->setAccessibleDescription(tr("Colours every match of the expression in the page"));
     connect(find, &QPushButton::clicked, this, &findwindow::PushButton1_Action);
 
     auto* search = addControl(QStringLiteral("Search"), new QLineEdit);
     search->setGeometry(20, 14, 168, 28);
+    search->setMaxLength(std::numeric_limits<int>::max());
+    search->setAccessibleName(tr("Regular expression to find"));
     QFont font = search->font();
     font.setPointSize(12);
     search->setFont(font);
@@ -62,43 +60,56 @@ void findwindow::CreateControls0()
 
 void findwindow::PushButton1_Action()
 {
-    const QRegularExpression pattern(Search()->text(), find::patternOptions);
+    const find::Pattern pattern(Search()->text());
     if (!pattern.isValid()) {
         framework::Dialogs::current().message(
-            this, tr("The pattern is not a valid regular expression: %1 at position %2.")
-                      .arg(pattern.errorString())
-                      .arg(pattern.patternErrorOffset()));
+            this, framework::Dialogs::Kind::Warning,
+            tr("The pattern is not a valid regular expression: %1 at position %2.")
+                .arg(pattern.errorString())
+                .arg(pattern.errorOffset()));
         return;
     }
 
-    // The search yields to the event loop, where this window, the main window or the page
-    // may go away; only guarded pointers are used after it.
-    const QPointer<findwindow> self(this);
-    const QPointer<QPlainTextEdit> area(mainWindow::instance()->editarea());
-    const int thisSearch = ++latestSearch;
-    bool pageChanged = false;
-    find::MatchColours* colours = find::MatchColours::of(area);
-    colours->clear();
-    const QMetaObject::Connection watch =
-        connect(colours, &find::MatchColours::textEdited, [&pageChanged] { pageChanged = true; });
-    auto matches = find::findMatches(area->toPlainText(), pattern, [&] {
-        QCoreApplication::processEvents();
-        return area && !pageChanged && thisSearch == latestSearch;
-    });
-    if (area)
-        disconnect(watch);
-    if (!matches)
-        return;
+    delete m_search; // a newer press wins
+    PageArea* area = mainWindow::instance()->editarea();
+    auto* formats = pages::PageFormats::of(area);
+    formats->clearMatches();
+    m_search = new find::BackgroundSearch(pattern, area->text(), this);
+    // An edit or a new page makes the positions found meaningless.
+    connect(formats, &pages::PageFormats::textEdited, m_search, &find::BackgroundSearch::abandon);
+    connect(area, &QObject::destroyed, m_search, &find::BackgroundSearch::abandon);
+    connect(m_search, &find::BackgroundSearch::finished, this,
+            [this, area](const find::SearchResult& result) { showResult(area, result); });
+}
 
+void findwindow::showResult(PageArea* area, const find::SearchResult& result)
+{
+    m_search->deleteLater();
     QTextCursor selection = area->textCursor();
-    if (matches->last) {
-        selection.setPosition(matches->last->start);
-        selection.setPosition(matches->last->end(), QTextCursor::KeepAnchor);
+    if (result.last && !result.stoppedAt) {
+        selection.setPosition(result.last->start);
+        selection.setPosition(result.last->end(), QTextCursor::KeepAnchor);
+    } else if (result.stoppedAt) {
+        selection.setPosition(*result.stoppedAt); // show where it stopped
     } else {
         selection.clearSelection(); // nothing to show: the page stays where the user left it
     }
     area->setTextCursor(selection);
-    colours->setMatches(std::move(matches->coloured), matchColour);
-    if (self)
-        self->close();
+    pages::PageFormats::of(area)->setMatches(result.coloured, matchColour);
+    emit searchEnded();
+    if (!result.stoppedAt) {
+        close();
+        return;
+    }
+    const QTextBlock block = area->document()->findBlock(*result.stoppedAt);
+    const QString where = tr("The search stopped at line %1, column %2; the matches before it "
+                             "are coloured.")
+                              .arg(block.blockNumber() + 1)
+                              .arg(*result.stoppedAt - block.position() + 1);
+    framework::Dialogs::current().message(
+        this, framework::Dialogs::Kind::Warning,
+        find::isBacktrackingLimit(result.engineError)
+            ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
+            : tr("The search could not go on: %1. %2")
+                  .arg(find::engineMessage(result.engineError), where));
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "MatchSearch.h"
 #include "framework/Window.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+
+class PageArea;
 
 // The small "Search" window: a regular expression and a Find button.
 class findwindow : public framework::Window
@@ -16,8 +20,17 @@ class findwindow : public framework::Window
     QPushButton* PushButton1() const;
     QLineEdit* Search() const;
 
-    // Find: colours every match in the main window's page, then closes this window.
+    // Find: colours every match in the main window's page, then closes this window. The search
+    // runs beside the event loop; a new press, an edit of the page or closing this window
+    // abandons it.
     void PushButton1_Action();
+
+    // Whether a search started by Find is still running.
+    bool searching() const { return !m_search.isNull(); }
+
+  signals:
+    // A search has ended and its result is shown.
+    void searchEnded();
 
   protected:
     void Layout() override;
@@ -25,4 +38,7 @@ class findwindow : public framework::Window
 
   private:
     void CreateControls0();
+    void showResult(PageArea* area, const find::SearchResult& result);
+
+    QPointer<find::BackgroundSearch> m_search;
 };

@@ -9,14 +9,58 @@ namespace framework
 
 namespace
 {
+
 Dialogs realDialogs;
 Dialogs* installed = nullptr;
+
+constexpr qsizetype linesInBox = 8;
+constexpr qsizetype charactersPerLine = 300;
+constexpr qsizetype detailLinesAtEachEnd = 200;
+
+QString shortLine(const QString& line)
+{
+    return line.size() <= charactersPerLine ? line : line.left(charactersPerLine) + u'…';
+}
+
 } // namespace
 
-void Dialogs::message(QWidget* parent, const QString& text)
+Dialogs::BoxText Dialogs::boxText(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    parent);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    BoxText box;
+    if (lines.size() <= linesInBox) {
+        QStringList shortened;
+        for (const QString& line : lines)
+            shortened.append(shortLine(line));
+        box.text = shortened.join(QLatin1Char('\n'));
+        if (box.text != text)
+            box.details = text;
+        return box;
+    }
+    QStringList first;
+    for (const QString& line : lines.first(linesInBox))
+        first.append(shortLine(line));
+    box.text = first.join(QLatin1Char('\n')) +
+               QApplication::translate("Dialogs", "\n… (%1 lines in all; see the details)")
+                   .arg(lines.size());
+    if (lines.size() <= 2 * detailLinesAtEachEnd) {
+        box.details = text;
+    } else {
+        box.details = lines.first(detailLinesAtEachEnd).join(QLatin1Char('\n')) +
+                      QApplication::translate("Dialogs", "\n… %1 lines left out …\n")
+                          .arg(lines.size() - 2 * detailLinesAtEachEnd) +
+                      lines.last(detailLinesAtEachEnd).join(QLatin1Char('\n'));
+    }
+    return box;
+}
+
+void Dialogs::message(QWidget* parent, Kind kind, const QString& text)
+{
+    const BoxText shown = boxText(text);
+    QMessageBox box(kind == Kind::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    QApplication::applicationName(), shown.text, QMessageBox::Ok, parent);
+    box.setDetailedText(shown.details);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "MenuBar.h"
 
 #include "Application.h"
+#include "Quit.h"
 #include "Window.h"
 
 namespace framework
@@ -82,7 +83,7 @@ QAction* MenuBar::addQuitItem(const QString& menuName, const QString& name, cons
     action->setShortcutContext(Qt::ApplicationShortcut);
     action->setMenuRole(QAction::QuitRole);
     action->setProperty("quitItem", true);
-    connect(action, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(action, &QAction::triggered, qApp, requestQuit, Qt::QueuedConnection);
     return action;
 }
 

@@ -1,21 +1,26 @@
+#include "WholeFile.h"
 #include "commands/CommandLines.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace
 {
 
-// The file name for a page name as typed: "3 printf" gives "3 printf.pdf". Only the part after
-// the last "/" counts, so the file always lands in the chosen folder. Empty when unusable.
+// Lines of groff's complaints quoted in the message; the rest is in its details.
+constexpr qsizetype typesettingLinesQuoted = 4;
+
+// The file name for a page name: its words joined by single blanks, so "3 printf" gives
+// "3 printf.pdf". Only the part after the last "/" counts, so the file always lands in the
+// chosen folder. Empty when unusable.
 QString pdfFileName(const QString& pageName)
 {
-    const QString base = pageName.mid(pageName.lastIndexOf(QLatin1Char('/')) + 1);
-    if (base.trimmed().isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+    const QString words = commands::pageWords(pageName).join(QLatin1Char(' '));
+    const QString base = words.mid(words.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         return {};
     return base + QStringLiteral(".pdf");
 }
@@ -31,6 +36,7 @@ QString documentsFolder()
 // Save as pdf: typesets the page named in the field anew and saves it in a folder the user picks.
 bool mainWindow::FileSavePdf_Action()
 {
+    using Kind = framework::Dialogs::Kind;
     framework::Dialogs& dialogs = framework::Dialogs::current();
     const QString folder = dialogs.chooseFolder(
         this, {tr("Select Folder"), tr("Select"), tr("Prompt Text"), documentsFolder()});
@@ -41,29 +47,47 @@ bool mainWindow::FileSavePdf_Action()
     const QString fileName = pdfFileName(pageName);
     if (fileName.isEmpty()) {
         dialogs.message(
-            this, tr("The page was not saved: \"%1\" gives no usable file name.").arg(pageName));
+            this, Kind::Warning,
+            tr("The page was not saved: \"%1\" gives no usable file name.").arg(pageName));
         return true;
     }
 
     commands::Outcome outcome;
+    QByteArray typesetting;
     {
         framework::BusyCursor busy;
-        outcome = commands::runPipe(commands::typesetCommand(pageName), commands::pdfCommand());
+        outcome = commands::runPipe(commands::typesetCommand(pageName), commands::pdfCommand(),
+                                    &typesetting);
     }
+    if (outcome.interrupted)
+        return true;
     if (!outcome.succeeded) {
-        dialogs.message(this, tr("The page was not saved as PDF: %1").arg(outcome.problem));
+        dialogs.message(this, Kind::Warning,
+                        tr("The page was not saved as PDF: %1").arg(outcome.problem));
+        return true;
+    }
+    if (!outcome.output.startsWith("%PDF-")) {
+        dialogs.message(this, Kind::Warning,
+                        outcome.output.isEmpty()
+                            ? tr("The page was not saved as PDF: ps2pdf wrote nothing.")
+                            : tr("The page was not saved as PDF: what ps2pdf wrote is no PDF."));
         return true;
     }
 
-    // Written beside the target and renamed into place once complete: a failure leaves neither a
-    // half file nor a damaged older one.
-    QSaveFile file(QDir(folder).filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(outcome.output) < 0 || !file.commit()) {
-        dialogs.message(this, tr("The page was not saved in %1: %2")
-                                  .arg(QDir::toNativeSeparators(folder), file.errorString()));
+    const QString nativeFolder = QDir::toNativeSeparators(folder);
+    if (const QString error = output::replaceWhole(QDir(folder).filePath(fileName), outcome.output);
+        !error.isEmpty()) {
+        dialogs.message(this, Kind::Warning,
+                        tr("The page was not saved in %1: %2").arg(nativeFolder, error));
         return true;
     }
-    dialogs.message(this,
-                    QStringLiteral("Man page was saved in ") + QDir::toNativeSeparators(folder));
+    QString saved = QStringLiteral("Man page was saved in ") + nativeFolder;
+    const QStringList complaints =
+        QString::fromLocal8Bit(typesetting).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!complaints.isEmpty())
+        saved += tr("\n\nThe PDF may be incomplete; groff reported:\n%1")
+                     .arg(complaints.first(std::min(complaints.size(), typesettingLinesQuoted))
+                              .join(QLatin1Char('\n')));
+    dialogs.message(this, complaints.isEmpty() ? Kind::Information : Kind::Warning, saved);
     return true;
 }

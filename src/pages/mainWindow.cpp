@@ -3,14 +3,13 @@
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "commands/CommandLines.h"
-#include "find/MatchColours.h"
 #include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "icoman.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFontDatabase>
+#include <limits>
 
 namespace
 {
@@ -47,9 +46,9 @@ QLabel* mainWindow::Label1(int index) const
     return control<QLabel>(QStringLiteral("Label1"), index);
 }
 
-QPlainTextEdit* mainWindow::editarea() const
+PageArea* mainWindow::editarea() const
 {
-    return control<QPlainTextEdit>(QStringLiteral("editarea"));
+    return control<PageArea>(QStringLiteral("editarea"));
 }
 
 QPushButton* mainWindow::PushButton1() const
@@ -84,13 +83,14 @@ void mainWindow::CreateControls0()
     auto* field = addControl(QStringLiteral("ManPageField"), new QLineEdit);
     field->setGeometry(223, 38, 200, 32);
     setColours(field, Qt::black, Qt::white);
+    field->setMaxLength(std::numeric_limits<int>::max());
 
     auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("Man page:")));
     label->setGeometry(141, 39, 100, 20);
     // The label overlaps the field's left end; clicks there belong to the field.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* area = addControl(QStringLiteral("editarea"), new QPlainTextEdit);
+    auto* area = addControl(QStringLiteral("editarea"), new PageArea);
     area->setGeometry(margin, editareaTop, 760, 490);
     area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setColours(area, Qt::white, pageBackground);
@@ -98,7 +98,6 @@ void mainWindow::CreateControls0()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setTabChangesFocus(true);
-    new find::MatchColours(area);
 
     auto* view = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("View")));
     view->setGeometry(435, 38, 100, 32);
@@ -136,23 +135,21 @@ void mainWindow::followWindowSize()
 
 void mainWindow::PushButton1_Action()
 {
-    const QString pageFile = App::instance()->temporaryFile(QStringLiteral("manpage.txt"));
+    pages::PageDecoder decoder;
     commands::Outcome outcome;
     {
         framework::BusyCursor busy;
-        outcome = commands::runIntoFile(commands::pageCommand(ManPageField()->text()), pageFile);
+        outcome = commands::runMerged(commands::pageCommand(ManPageField()->text()),
+                                      [&decoder](const QByteArray& chunk) { decoder.feed(chunk); });
     }
+    if (outcome.interrupted)
+        return;
     // A page man does not know is no failure here: its complaint is shown as the page.
-    if (!outcome.started) {
+    if (!outcome.started || outcome.crashed) {
         framework::Dialogs::current().message(
-            this, tr("The page cannot be shown: %1").arg(outcome.problem));
+            this, framework::Dialogs::Kind::Warning,
+            tr("The page cannot be shown: %1").arg(outcome.problem));
         return;
     }
-    QFile file(pageFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        framework::Dialogs::current().message(this, QStringLiteral("Open failed"));
-        return;
-    }
-    // Bytes that are not UTF-8 become replacement characters; the rest of the page stays.
-    editarea()->setPlainText(QString::fromUtf8(file.readAll()));
+    editarea()->showPage(decoder.finish());
 }

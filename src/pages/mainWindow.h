@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PageArea.h"
 #include "framework/Window.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 // The main window: a page name is typed at the top and the page is shown in the text area below.
@@ -17,7 +17,7 @@ class mainWindow : public framework::Window
 
     QLineEdit* ManPageField() const;
     QLabel* Label1(int index) const;
-    QPlainTextEdit* editarea() const;
+    PageArea* editarea() const;
     QPushButton* PushButton1() const;
     QLabel* Canvas1() const;
 

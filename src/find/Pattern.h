@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+struct pcre2_real_code_16;
+
+namespace find
+{
+
+// A regular expression compiled by PCRE2 for text in QString's own units (UTF-16), the engine
+// behind QRegularExpression, used directly because it reports why a search could not finish.
+// Perl-compatible; case counts, as in grep; ^ and $ also match at every line end.
+class Pattern
+{
+  public:
+    explicit Pattern(const QString& pattern);
+
+    bool isValid() const { return m_code != nullptr; }
+    QString errorString() const { return m_error; }
+    int errorOffset() const { return m_errorOffset; }
+
+    pcre2_real_code_16* code() const { return m_code.get(); }
+    // Whether a search may be split into windows of start positions: \G and the backtracking
+    // verbs look at where a search call began, so those patterns are searched in one piece.
+    bool splittable() const { return m_splittable; }
+
+  private:
+    std::shared_ptr<pcre2_real_code_16> m_code;
+    QString m_error;
+    int m_errorOffset = -1;
+    bool m_splittable = true;
+};
+
+// The engine's own words for one of its error codes.
+QString engineMessage(int errorCode);
+
+} // namespace find

@@ -1,0 +1,40 @@
+#include "PageArea.h"
+
+#include "PageFormats.h"
+
+#include <QMimeData>
+#include <QTextBlock>
+
+namespace
+{
+
+// Blocks are joined by paragraph separators in the document's raw text.
+QString withLineEnds(QString text)
+{
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+} // namespace
+
+PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
+{
+    new pages::PageFormats(this);
+}
+
+QString PageArea::text() const
+{
+    return withLineEnds(document()->toRawText());
+}
+
+void PageArea::showPage(const pages::Page& page)
+{
+    setPlainText(page.text);
+    pages::PageFormats::of(this)->setEmphasis(page.emphasis);
+}
+
+QMimeData* PageArea::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(withLineEnds(textCursor().selectedText()));
+    return data;
+}

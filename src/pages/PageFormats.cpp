@@ -1,0 +1,186 @@
+#include "PageFormats.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPen>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <algorithm>
+
+namespace pages
+{
+
+namespace
+{
+
+// Which set of runs a block was last formatted with.
+struct Stamp : QTextBlockUserData {
+    int generation = -1;
+};
+
+int generationOf(const QTextBlock& block)
+{
+    const auto* stamp = static_cast<Stamp*>(block.userData());
+    return stamp ? stamp->generation : -1;
+}
+
+// The first run that ends after position; runs are sorted and do not overlap.
+template <class Run> auto firstEndingAfter(const std::vector<Run>& runs, int position)
+{
+    return std::lower_bound(runs.begin(), runs.end(), position,
+                            [](const Run& run, int at) { return run.end() <= at; });
+}
+
+} // namespace
+
+PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_area(area)
+{
+    // Connected before the highlighter's own reaction to edits, so blocks are formatted with
+    // runs that have already moved.
+    connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
+    setDocument(area->document());
+    area->viewport()->installEventFilter(this);
+    makeFormats();
+}
+
+PageFormats* PageFormats::of(QPlainTextEdit* area)
+{
+    return area->findChild<PageFormats*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PageFormats::setEmphasis(std::vector<EmphasisRun> runs)
+{
+    m_emphasis = std::move(runs);
+    formatsChanged();
+}
+
+void PageFormats::setMatches(std::vector<TextRange> ranges, const QColor& colour)
+{
+    m_matches = std::move(ranges);
+    if (colour != m_matchColour) {
+        m_matchColour = colour;
+        makeFormats();
+    }
+    formatsChanged();
+}
+
+void PageFormats::makeFormats()
+{
+    // The page's font is fixed-pitch: a bold face that is wider would break man's columns, so
+    // such a font is made heavier by an outline instead.
+    QFont bold = m_area->font();
+    bold.setBold(true);
+    const bool boldKeepsWidth = QFontMetricsF(bold).horizontalAdvance(QLatin1Char('M')) ==
+                                QFontMetricsF(m_area->font()).horizontalAdvance(QLatin1Char('M'));
+    for (unsigned char emphasis = Plain; emphasis <= (Bold | Underline); ++emphasis) {
+        QTextCharFormat format;
+        if ((emphasis & Bold) && boldKeepsWidth)
+            format.setFontWeight(QFont::Bold);
+        else if (emphasis & Bold)
+            format.setTextOutline(QPen(m_area->palette().color(QPalette::Text), 0.6));
+        format.setFontUnderline(emphasis & Underline);
+        m_plainFormats[emphasis] = format;
+        format.setForeground(m_matchColour);
+        if (emphasis & Bold && !boldKeepsWidth)
+            format.setTextOutline(QPen(m_matchColour, 0.6));
+        m_matchFormats[emphasis] = format;
+    }
+}
+
+void PageFormats::formatsChanged()
+{
+    ++m_generation;
+    m_area->viewport()->update();
+}
+
+void PageFormats::highlightBlock(const QString& text)
+{
+    const int blockStart = currentBlock().position();
+    const int blockEnd = blockStart + int(text.size());
+    auto format = [&](int from, int to, const QTextCharFormat& chosen) {
+        from = std::max(from, blockStart);
+        to = std::min(to, blockEnd);
+        if (from < to)
+            setFormat(from - blockStart, to - from, chosen);
+    };
+    for (auto run = firstEndingAfter(m_emphasis, blockStart);
+         run != m_emphasis.end() && run->start < blockEnd; ++run)
+        format(run->start, run->end(), m_plainFormats[run->emphasis]);
+    // A match keeps the emphasis of its characters and adds its colour.
+    for (auto match = firstEndingAfter(m_matches, blockStart);
+         match != m_matches.end() && match->start < blockEnd; ++match) {
+        const int to = std::min(match->end(), blockEnd);
+        int at = std::max(match->start, blockStart);
+        for (auto run = firstEndingAfter(m_emphasis, at);
+             run != m_emphasis.end() && run->start < to; ++run) {
+            format(at, run->start, m_matchFormats[Plain]);
+            format(std::max(at, run->start), std::min(run->end(), to),
+                   m_matchFormats[run->emphasis]);
+            at = std::min(run->end(), to);
+        }
+        format(at, to, m_matchFormats[Plain]);
+    }
+    auto* stamp = static_cast<Stamp*>(currentBlockUserData());
+    if (!stamp) {
+        stamp = new Stamp;
+        setCurrentBlockUserData(stamp);
+    }
+    stamp->generation = m_generation;
+}
+
+bool PageFormats::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area->viewport() && event->type() == QEvent::Paint)
+        colourVisibleBlocks();
+    return QSyntaxHighlighter::eventFilter(watched, event);
+}
+
+void PageFormats::colourVisibleBlocks()
+{
+    const QRect visible = m_area->viewport()->rect();
+    QTextBlock block = m_area->cursorForPosition(visible.topLeft()).block();
+    const QTextBlock last = m_area->cursorForPosition(visible.bottomRight()).block();
+    const QScopedValueRollback formatting(m_formatting, true);
+    for (; block.isValid(); block = block.next()) {
+        if (generationOf(block) != m_generation)
+            rehighlightBlock(block);
+        if (block == last)
+            break;
+    }
+}
+
+void PageFormats::followEdit(int position, int removed, int added)
+{
+    if (m_formatting)
+        return;
+    emit textEdited();
+    const int shift = added - removed;
+    const int removedEnd = position + removed;
+
+    auto keptMatch = m_matches.begin();
+    for (const TextRange& range : m_matches) {
+        if (range.end() <= position)
+            *keptMatch++ = range;
+        else if (range.start >= removedEnd)
+            *keptMatch++ = {range.start + shift, range.length};
+        // Otherwise the edit touched the match's own characters: it is no longer a match.
+    }
+    m_matches.erase(keptMatch, m_matches.end());
+
+    // Emphasis stays on every character the edit left alone; inserted text is plain.
+    std::vector<EmphasisRun> emphasis;
+    emphasis.reserve(m_emphasis.size() + 1);
+    for (const EmphasisRun& run : m_emphasis) {
+        if (run.start < position)
+            emphasis.push_back(
+                {run.start, std::min(run.end(), position) - run.start, run.emphasis});
+        if (run.end() > removedEnd) {
+            const int from = std::max(run.start, removedEnd);
+            emphasis.push_back({from + shift, run.end() - from, run.emphasis});
+        }
+    }
+    m_emphasis = std::move(emphasis);
+}
+
+} // namespace pages
