@@ -3,6 +3,7 @@
 #include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
+#include <QClipboard>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
@@ -66,6 +67,10 @@ class FindTest : public QObject
     void coloursFollowEdits();
     void viewingAnotherPageDropsColours();
     void findDuringASearch();
+    void patternsTheEngineCannotFinish_data();
+    void patternsTheEngineCannotFinish();
+    void slowSearchKeepsTheWindowsAnswering();
+    void longTextsArePastedWhole();
 
   private:
     void find(const QString& pattern);
@@ -315,6 +320,82 @@ void FindTest::findDuringASearch()
     finder->close();
     window->close();
     QTRY_VERIFY(!main && !finder);
+}
+
+void FindTest::patternsTheEngineCannotFinish_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<Ranges>("colouredBefore");
+    QTest::addColumn<QString>("where");
+    const QString longLine = QString(61, 'a') + "\n";
+    QTest::newRow("nested stars") << "x marks\n" + longLine + "x again\n"
+                                  << "(.*)*x" << Ranges{{0, 1}} << "line 2, column 1";
+    QTest::newRow("alternation") << "aab\n" + longLine + "ab\n"
+                                 << "(a|aa)*b" << Ranges{{0, 3}} << "line 2, column 1";
+}
+
+void FindTest::patternsTheEngineCannotFinish()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(Ranges, colouredBefore);
+    QFETCH(QString, where);
+    area->setPlainText(text);
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    find(pattern);
+
+    // Never a silent end: the user is told, and the search window stays for another pattern.
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains("too much backtracking") &&
+                 dialogs.messages[0].contains(where),
+             qPrintable(dialogs.messages[0]));
+    QVERIFY(findwindow::instance()->isOpen());
+    QCOMPARE(redPositions(area), positionsOf(colouredBefore));
+    QVERIFY(!area->textCursor().hasSelection());
+}
+
+void FindTest::slowSearchKeepsTheWindowsAnswering()
+{
+    // Tries hard at every position and never matches: minutes of work on this text.
+    QString text;
+    while (text.size() < 400000)
+        text += QStringLiteral("a line of a page, with words and no control characters\n");
+    area->setPlainText(text);
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText("(.{0,40}){3}[\\x01\\x02]");
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    finder->PushButton1()->click();
+    QTest::qWait(500);
+    QVERIFY2(ticks >= 25, qPrintable(QString::number(ticks)));
+    QVERIFY(finder->searching());
+
+    // An edit of the page abandons it; so does closing the window.
+    QTextCursor(area->document()).insertText("edited ");
+    QTRY_VERIFY(!finder->searching());
+    QVERIFY(pages::PageFormats::of(area)->matches().empty());
+    finder->PushButton1()->click();
+    QVERIFY(finder->searching());
+    finder->close();
+    QTRY_VERIFY(!finder);
+}
+
+void FindTest::longTextsArePastedWhole()
+{
+    const QString pasted(100000, 'p');
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    for (QLineEdit* field : {window->ManPageField(), findwindow::instance()->Search()}) {
+        QGuiApplication::clipboard()->setText(pasted);
+        field->clear();
+        field->paste();
+        QCOMPARE(field->text().size(), pasted.size());
+    }
 }
 
 TARVELLE_TEST_MAIN(FindTest)

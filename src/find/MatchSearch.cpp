@@ -92,7 +92,7 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
             }
         }
         const PCRE2_SIZE lastStart =
-            window == PCRE2_UNSET || offset + window >= length ? PCRE2_UNSET : offset + window;
+            window == PCRE2_UNSET || offset + window > length ? PCRE2_UNSET : offset + window - 1;
         if (rc == PCRE2_ERROR_NOMATCH)
             rc = match(offset, 0, lastStart);
 
@@ -117,6 +117,11 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
             if (offset < length && QChar::isLowSurrogate(text[qsizetype(offset)].unicode()))
                 ++offset;
             previousWasEmpty = false;
+            continue;
+        }
+        if (rc < 0 && window != PCRE2_UNSET && window > smallestWindow) {
+            // Once more, a position at a time, to tell exactly where the engine gives up.
+            window = smallestWindow;
             continue;
         }
         if (rc < 0) {
