@@ -1,6 +1,10 @@
 #include "TestSupport.h"
+#include "find/findwindow.h"
+#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
+#include <QClipboard>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -25,6 +29,10 @@ class MainWindowTest : public QObject
     void argumentsEnvironmentAndStreams();
     void manMissing();
     void manCrashes();
+    void decodesEmphasis_data();
+    void decodesEmphasis();
+    void emphasisOfAPage();
+    void noBreakSpacesSurvive();
 
   private:
     void view(const QString& name);
@@ -126,6 +134,7 @@ void MainWindowTest::showsWhatManWrites_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("page with non-ASCII text") << "tarvfix" << QString::fromUtf8("日本語");
+    QTest::newRow("emphasis and a table") << "tarvemph" << QString::fromUtf8("Größe");
     QTest::newRow("section chosen") << "3 tarvfix"
                                     << "section three";
     QTest::newRow("blanks around words") << "  3   tarvfix "
@@ -142,7 +151,7 @@ void MainWindowTest::showsWhatManWrites()
     QFETCH(QString, expected);
     RecordingDialogs dialogs;
     view(name);
-    const QString shown = window->editarea()->toPlainText();
+    const QString shown = window->editarea()->text();
     QCOMPARE(shown.toUtf8(), manOutput(name.split(' ', Qt::SkipEmptyParts)));
     QVERIFY2(shown.contains(expected), qPrintable(shown));
     QVERIFY(dialogs.messages.isEmpty());
@@ -150,7 +159,7 @@ void MainWindowTest::showsWhatManWrites()
     // Nothing is cached: a second view runs man again and shows the same page.
     window->editarea()->setPlainText("edited");
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
-    QCOMPARE(window->editarea()->toPlainText(), shown);
+    QCOMPARE(window->editarea()->text(), shown);
 }
 
 void MainWindowTest::hostileNamesRunNothing_data()
@@ -265,6 +274,153 @@ void MainWindowTest::manCrashes()
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages[0].contains("man ended abnormally"), qPrintable(dialogs.messages[0]));
     QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
+}
+
+using Runs = QList<std::tuple<int, int, int>>; // start, length, emphasis
+
+namespace
+{
+Runs runsOf(const std::vector<pages::EmphasisRun>& emphasis)
+{
+    Runs runs;
+    for (const auto& run : emphasis)
+        runs.append({run.start, run.length, run.emphasis});
+    return runs;
+}
+constexpr int B = pages::Bold;
+constexpr int U = pages::Underline;
+} // namespace
+
+void MainWindowTest::decodesEmphasis_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Runs>("runs");
+    QTest::newRow("plain") << QByteArray("plain text\n") << "plain text\n" << Runs{};
+    QTest::newRow("bold") << QByteArray("a N\bNA\bAM\bME\bE b") << "a NAME b" << Runs{{2, 4, B}};
+    QTest::newRow("underline") << QByteArray("_\bf_\bi x") << "fi x" << Runs{{0, 2, U}};
+    QTest::newRow("bold underline") << QByteArray("_\bx\bx") << "x" << Runs{{0, 1, B | U}};
+    QTest::newRow("underscore overstruck") << QByteArray("_\b_") << "_" << Runs{{0, 1, B}};
+    QTest::newRow("multi-byte characters")
+        << QByteArray("\xC3\xBC\b\xC3\xBC _\b\xE6\x97\xA5 \xF0\x9F\x98\x80\b\xF0\x9F\x98\x80")
+        << QString::fromUtf8("ü 日 😀") << Runs{{0, 1, B}, {2, 1, U}, {4, 2, B}};
+    QTest::newRow("SGR on and off")
+        << QByteArray("\x1b[1mNAME\x1b[0m \x1b[4mfile\x1b[24m \x1b[3mit\x1b[23m \x1b[1;4mx\x1b[m")
+        << "NAME file it x" << Runs{{0, 4, B}, {5, 4, U}, {10, 2, U}, {13, 1, B | U}};
+    QTest::newRow("unknown escapes dropped") << QByteArray("a\x1b[31mb\x1b"
+                                                           "7c\x1b]8;;http://x\x1b\\d\x1b[39m")
+                                             << "abcd" << Runs{};
+    QTest::newRow("stray backspaces") << QByteArray("\bstart\n\bnext") << "start\nnext" << Runs{};
+}
+
+void MainWindowTest::decodesEmphasis()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(Runs, runs);
+    // Whole, and byte by byte as a pipe may hand it over.
+    for (const qsizetype piece : {bytes.size(), qsizetype(1)}) {
+        pages::PageDecoder decoder;
+        for (qsizetype at = 0; at < bytes.size(); at += std::max(piece, qsizetype(1)))
+            decoder.feed(bytes.mid(at, piece));
+        const pages::Page page = decoder.finish();
+        QCOMPARE(page.text, text);
+        QCOMPARE(runsOf(page.emphasis), runs);
+    }
+}
+
+void MainWindowTest::emphasisOfAPage()
+{
+    auto emphasisAt = [this](const QString& word) {
+        const int at = int(window->editarea()->text().indexOf(word));
+        for (const auto& run : pages::PageFormats::of(window->editarea())->emphasis())
+            if (run.start <= at && at + word.size() <= run.end())
+                return int(run.emphasis);
+        return int(pages::Plain);
+    };
+    view("tarvemph");
+    const QString text = window->editarea()->text();
+    const auto runs = pages::PageFormats::of(window->editarea())->emphasis();
+    QCOMPARE(emphasisAt("SYNOPSIS"), B);
+    QCOMPARE(emphasisAt("tarvemph -o"), pages::Plain);
+    QCOMPARE(emphasisAt("file"), U);
+    QCOMPARE(emphasisAt("-o"), B);
+    QCOMPARE(emphasisAt("output"), U);
+    QCOMPARE(emphasisAt(QString::fromUtf8("Größe")), B);
+    QCOMPARE(emphasisAt("and plain after"), pages::Plain);
+    QCOMPARE(emphasisAt("alpha"), pages::Plain);
+
+    // Shown in the fixed-pitch font: bold takes no more room than plain.
+    QFont bold = window->editarea()->font();
+    bold.setBold(true);
+    QCOMPARE(QFontMetricsF(bold).horizontalAdvance("NAME"),
+             QFontMetricsF(window->editarea()->font()).horizontalAdvance("NAME"));
+
+    // A match keeps the emphasis of its characters.
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(QString::fromUtf8("Größe"));
+    finder->PushButton1()->click();
+    QTRY_VERIFY(!finder);
+    window->editarea()->viewport()->grab();
+    const QTextBlock block =
+        window->editarea()->document()->findBlock(int(text.indexOf(QString::fromUtf8("Größe"))));
+    bool boldAndRed = false;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        boldAndRed |= range.format.fontWeight() == QFont::Bold &&
+                      range.format.foreground().color() == QColor(0xff, 0, 0) && range.length == 5;
+    QVERIFY(boldAndRed);
+
+    // The user's own kept formatting gives the same page.
+    {
+        ScopedEnvironment keep("MAN_KEEP_FORMATTING", "1");
+        view("tarvemph");
+        QCOMPARE(window->editarea()->text(), text);
+        QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()), runsOf(runs));
+    }
+
+    // Emphasis written as SGR sequences reads the same.
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "printf '\\033[1mNAME\\033[0m\\n  \\033[4mfile\\033[24m\\n'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("tarvemph");
+    QCOMPARE(window->editarea()->text(), QStringLiteral("NAME\n  file\n"));
+    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
+             (Runs{{0, 4, B}, {7, 4, U}}));
+
+    // Edits keep the emphasis of the characters they leave alone.
+    QTextCursor cursor(window->editarea()->document());
+    cursor.setPosition(2);
+    cursor.insertText("-");
+    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
+             (Runs{{0, 2, B}, {3, 2, B}, {8, 4, U}}));
+}
+
+void MainWindowTest::noBreakSpacesSurvive()
+{
+    const QString noBreak = QString::fromUtf8("use\u00A0Literal");
+    view("tarvemph");
+    QVERIFY(window->editarea()->text().contains(noBreak));
+
+    window->editarea()->selectAll();
+    window->editarea()->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), window->editarea()->text());
+
+    QTemporaryDir tools;
+    writeTool(tools.path(), "lp",
+              "for file; do :; done; cp \"$file\" \"$(dirname \"$0\")/printed\"\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QVERIFY(window->menuHandlers().run("FilePrint"));
+    QFile printed(tools.filePath("printed"));
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(printed.readAll(), window->editarea()->text().toUtf8());
+
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText("e\\x{a0}L");
+    finder->PushButton1()->click();
+    QTRY_VERIFY(!finder);
+    QCOMPARE(window->editarea()->textCursor().selectedText(), QString::fromUtf8("e\u00A0L"));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)
