@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "MainMenuBar.h"
+#include "find/MatchSearch.h"
 
 #include <QDir>
 #include <QIcon>
@@ -12,6 +13,7 @@ App::App(int& argc, char** argv)
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral("1.0.0"));
     setWindowIcon(QIcon(QStringLiteral(":/icoman.png")));
+    connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
 }
 
 App::~App() = default;

@@ -1,6 +1,7 @@
 #include "MatchSearch.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -145,12 +146,32 @@ struct BackgroundSearch::Job {
     SearchResult result;
 };
 
+namespace
+{
+// Searches whose threads still run, abandoned or not.
+std::vector<std::pair<QPointer<QThread>, std::shared_ptr<BackgroundSearch::Job>>> running;
+} // namespace
+
+void stopAllSearches()
+{
+    for (auto& [thread, job] : running) {
+        job->abandoned = true;
+        if (thread)
+            thread->wait();
+    }
+    running.clear();
+}
+
 BackgroundSearch::BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent)
     : QObject(parent), m_job(new Job{pattern, text, {}, {}})
 {
     QThread* thread = QThread::create(
         [job = m_job] { job->result = findMatches(job->pattern, job->text, job->abandoned); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    running.emplace_back(thread, m_job);
+    connect(thread, &QThread::finished, thread, [thread] {
+        std::erase_if(running, [thread](const auto& entry) { return entry.first == thread; });
+        thread->deleteLater();
+    });
     connect(thread, &QThread::finished, this, [this] {
         if (!m_job->abandoned)
             emit finished(m_job->result);

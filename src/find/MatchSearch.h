@@ -45,9 +45,15 @@ class BackgroundSearch : public QObject
   signals:
     void finished(const find::SearchResult& result);
 
-  private:
+  public:
     struct Job;
+
+  private:
     std::shared_ptr<Job> m_job;
 };
+
+// Stops every search still running and waits for its thread, which takes a fraction of a
+// second at most: for the end of the application.
+void stopAllSearches();
 
 } // namespace find

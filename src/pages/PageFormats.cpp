@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QPen>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -41,7 +40,6 @@ PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_are
     connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(area->document());
     area->viewport()->installEventFilter(this);
-    makeFormats();
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -52,6 +50,7 @@ PageFormats* PageFormats::of(QPlainTextEdit* area)
 void PageFormats::setEmphasis(std::vector<EmphasisRun> runs)
 {
     m_emphasis = std::move(runs);
+    makeFormats(); // for the font the page is shown in now
     formatsChanged();
 }
 
@@ -67,23 +66,24 @@ void PageFormats::setMatches(std::vector<TextRange> ranges, const QColor& colour
 
 void PageFormats::makeFormats()
 {
-    // The page's font is fixed-pitch: a bold face that is wider would break man's columns, so
-    // such a font is made heavier by an outline instead.
+    // The page's font is fixed-pitch: where its bold face is wider, letters are drawn closer
+    // together so that man's columns stay where they are.
     QFont bold = m_area->font();
     bold.setBold(true);
-    const bool boldKeepsWidth = QFontMetricsF(bold).horizontalAdvance(QLatin1Char('M')) ==
-                                QFontMetricsF(m_area->font()).horizontalAdvance(QLatin1Char('M'));
+    const qreal widening = QFontMetricsF(bold).horizontalAdvance(QLatin1Char('M')) -
+                           QFontMetricsF(m_area->font()).horizontalAdvance(QLatin1Char('M'));
     for (unsigned char emphasis = Plain; emphasis <= (Bold | Underline); ++emphasis) {
         QTextCharFormat format;
-        if ((emphasis & Bold) && boldKeepsWidth)
+        if (emphasis & Bold) {
             format.setFontWeight(QFont::Bold);
-        else if (emphasis & Bold)
-            format.setTextOutline(QPen(m_area->palette().color(QPalette::Text), 0.6));
+            if (widening != 0) {
+                format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                format.setFontLetterSpacing(-widening);
+            }
+        }
         format.setFontUnderline(emphasis & Underline);
         m_plainFormats[emphasis] = format;
         format.setForeground(m_matchColour);
-        if (emphasis & Bold && !boldKeepsWidth)
-            format.setTextOutline(QPen(m_matchColour, 0.6));
         m_matchFormats[emphasis] = format;
     }
 }

@@ -128,7 +128,7 @@ done
 [ -n "$message" ] || fail "no message after saving"
 sleep 0.5
 shot 5-saved
-xdotool mousemove --window "$message" 60 17 click 1 # into the message's text
+xdotool mousemove --window "$message" 150 17 click 1 # into the message's text, right of its icon
 xdotool key ctrl+a ctrl+c
 sleep 0.3
 clipboard | grep -qF "Man page was saved in $work/saved pdfs" ||
@@ -161,6 +161,66 @@ children=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
 ran+=(7)
+
+step "8: a search that never ends keeps the windows answering; Ctrl+Q in Search quits"
+mkdir -p "$work/big/man1"
+{
+    echo '.TH TARVBIG 1 2026-12-01 Tests Tests'
+    echo '.SH NAME'
+    echo 'tarvbig \- a long page'
+    echo '.SH DESCRIPTION'
+    for i in $(seq 1 4000); do echo "Line $i of a long page, with words and no control characters."; done
+} >"$work/big/man1/tarvbig.1"
+MANPATH="$work/big" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+click 323 73
+xdotool type --delay 20 tarvbig
+xdotool key Tab space
+sleep 1.5
+menu_find
+xdotool key Down Return
+search=$(window_titled Search) || fail "no Search window"
+sleep 0.3
+xdotool mousemove --window "$search" 100 28 click 1
+xdotool type --delay 5 '(.{0,40}){3}[\x01\x02]'
+xdotool key shift+Tab space
+sleep 1
+# The main window still repaints: scrolling it changes what it shows.
+import -window "$main" "$work/before-scroll.png"
+xdotool mousemove --window "$main" 400 450 click 5 click 5 click 5 # below the Search window
+sleep 0.5
+import -window "$main" "$work/after-scroll.png"
+cmp -s "$work/before-scroll.png" "$work/after-scroll.png" && fail "the window does not repaint during a search"
+shot 8-searching
+xdotool mousemove --window "$search" 100 28 click 1 # Ctrl+Q typed in the Search window
+xdotool key ctrl+q
+for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running 2 s after Ctrl+Q during a search"
+status=0
+wait "$app" || status=$?
+children=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
+ran+=(8)
+
+step "9: SIGTERM, SIGINT and SIGHUP end it cleanly, with exit status 0"
+for signal in TERM INT HUP; do
+    "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+    app=$!
+    children="$app"
+    window_titled Tarvelle >/dev/null || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
+    [ -n "$(ls -A "$work/tmp")" ] || fail "no private temporary folder while running"
+    kill -"$signal" "$app"
+    status=0
+    wait "$app" || status=$?
+    children=""
+    [ "$status" -eq 0 ] || fail "exit status $status after SIG$signal"
+    [ -z "$(ls -A "$work/tmp")" ] || fail "SIG$signal left temporary files: $(ls -A "$work/tmp")"
+done
+ran+=(9)
 
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
