@@ -3,6 +3,7 @@
 #include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QPointer>
 #include <QProcess>
@@ -33,6 +34,10 @@ class MainWindowTest : public QObject
     void decodesEmphasis();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
+    void coloursUnderAnyTheme_data();
+    void coloursUnderAnyTheme();
+    void fontsOfAnySize();
+    void namesForAssistiveTechnology();
 
   private:
     void view(const QString& name);
@@ -421,6 +426,105 @@ void MainWindowTest::noBreakSpacesSurvive()
     finder->PushButton1()->click();
     QTRY_VERIFY(!finder);
     QCOMPARE(window->editarea()->textCursor().selectedText(), QString::fromUtf8("e\u00A0L"));
+}
+
+namespace
+{
+// WCAG contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void MainWindowTest::coloursUnderAnyTheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("default") << false;
+    QTest::newRow("dark") << true;
+}
+
+void MainWindowTest::coloursUnderAnyTheme()
+{
+    QFETCH(bool, dark);
+    const QPalette saved = QApplication::palette();
+    if (dark) {
+        QPalette palette(QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        QApplication::setPalette(palette);
+    }
+    window->close();
+    window = mainWindow::instance();
+    const QPalette label = window->Label1(0)->palette();
+    const QPalette page = window->editarea()->palette();
+    const QPalette field = window->ManPageField()->palette();
+    QApplication::setPalette(saved);
+
+    QCOMPARE(label.color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(page.color(QPalette::Base), QColor(0x0e, 0x33, 0xe7));
+    QCOMPARE(page.color(QPalette::Text), QColor(Qt::white));
+    QCOMPARE(field.color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(field.color(QPalette::Base), QColor(Qt::white));
+    // The selection reads well, and stands out from the page around it.
+    QVERIFY(contrast(page.color(QPalette::Highlight), page.color(QPalette::HighlightedText)) >= 7);
+    QVERIFY(contrast(page.color(QPalette::Highlight), page.color(QPalette::Base)) >= 3);
+}
+
+void MainWindowTest::fontsOfAnySize()
+{
+    const QFont proportional = PageArea::fixedPitch(QFont("DejaVu Sans"));
+    QVERIFY(QFontInfo(proportional).fixedPitch());
+
+    // The default font leaves man's own width; a large one asks for the columns that fit.
+    ScopedEnvironment noManWidth("MANWIDTH", "");
+    ScopedEnvironment noColumns("COLUMNS", "");
+    QCOMPARE(window->manWidth(), 0);
+    QFont large = window->editarea()->font();
+    large.setPointSize(20);
+    window->editarea()->setFont(large);
+    const int width = window->manWidth();
+    QVERIFY2(width >= 40 && width < 80, qPrintable(QString::number(width)));
+
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "echo \"MANWIDTH=$MANWIDTH\"\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("tarvfix");
+    QCOMPARE(window->editarea()->text(), QStringLiteral("MANWIDTH=%1\n").arg(width));
+    {
+        ScopedEnvironment chosen("MANWIDTH", "66");
+        view("tarvfix");
+        QCOMPARE(window->editarea()->text(), QStringLiteral("MANWIDTH=66\n"));
+    }
+}
+
+void MainWindowTest::namesForAssistiveTechnology()
+{
+    window->FindFind_Action();
+    const QList<QPair<QWidget*, QString>> named{
+        {window->ManPageField(), "Manual page name"},
+        {window->editarea(), "Manual page text"},
+        {window->PushButton1(), "View"},
+        {findwindow::instance()->Search(), "Regular expression to find"},
+        {findwindow::instance()->PushButton1(), "Find"},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+    QCOMPARE(window->Label1(0)->buddy(), window->ManPageField());
+    findwindow::instance()->close();
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

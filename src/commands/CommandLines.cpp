@@ -11,12 +11,15 @@ QStringList pageWords(const QString& pageName)
     return pageName.split(whiteSpace, Qt::SkipEmptyParts);
 }
 
-Command pageCommand(const QString& pageName)
+Command pageCommand(const QString& pageName, int width)
 {
     // Kept formatting carries the page's emphasis; the text stays what man writes without it.
-    return {QStringLiteral("man"),
-            QStringList{QStringLiteral("--")} + pageWords(pageName),
-            {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}}};
+    Command command{QStringLiteral("man"),
+                    QStringList{QStringLiteral("--")} + pageWords(pageName),
+                    {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}}};
+    if (width > 0)
+        command.environment.emplace_back(QStringLiteral("MANWIDTH"), QString::number(width));
+    return command;
 }
 
 Command typesetCommand(const QString& pageName)

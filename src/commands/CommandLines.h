@@ -9,8 +9,9 @@ namespace commands
 // The page name split at white space: "3 printf" is the section 3 page printf.
 QStringList pageWords(const QString& pageName);
 
-// man -- WORDS: after "--" every word is a page name, even one that starts with "-".
-Command pageCommand(const QString& pageName);
+// man -- WORDS: after "--" every word is a page name, even one that starts with "-". A width
+// above 0 lays the page out for that many columns.
+Command pageCommand(const QString& pageName, int width = 0);
 
 // man -t -- WORDS: the page typeset as PostScript.
 Command typesetCommand(const QString& pageName);

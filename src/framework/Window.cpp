@@ -38,9 +38,11 @@ void Window::setFixedContentSize(const QSize& size)
 void Window::centreOnScreen()
 {
     adjustSize();
+    const QRect available = screen()->availableGeometry();
     QRect placed = rect();
-    placed.moveCenter(screen()->availableGeometry().center());
-    move(placed.topLeft());
+    placed.moveCenter(available.center());
+    // A window larger than the screen keeps its title and menu bar in reach.
+    move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
 }
 
 void Window::setMenuBar(MenuBar* bar)

@@ -21,6 +21,17 @@ PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
     new pages::PageFormats(this);
 }
 
+QFont PageArea::fixedPitch(QFont themeFont)
+{
+    if (!QFontInfo(themeFont).fixedPitch()) {
+        themeFont.setFamilies({QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono"),
+                               QStringLiteral("Liberation Mono")});
+        themeFont.setStyleHint(QFont::TypeWriter);
+        themeFont.setFixedPitch(true);
+    }
+    return themeFont;
+}
+
 QString PageArea::text() const
 {
     return withLineEnds(document()->toRawText());

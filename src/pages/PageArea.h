@@ -13,6 +13,10 @@ class PageArea : public QPlainTextEdit
   public:
     explicit PageArea(QWidget* parent = nullptr);
 
+    // The theme's fixed-pitch font, or a monospace family where the theme names a proportional
+    // one: man's columns need letters of one width.
+    static QFont fixedPitch(QFont themeFont);
+
     QString text() const;
     void showPage(const pages::Page& page);
 

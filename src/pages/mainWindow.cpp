@@ -20,12 +20,22 @@ constexpr int margin = 20;
 constexpr int editareaTop = 90;
 
 const QColor pageBackground(0x0e, 0x33, 0xe7);
+// Stands out on the page's blue and on white text alike, whatever the theme's own highlight.
+const QColor pageHighlight(0xff, 0xd5, 0x4f);
+
+// The man page's columns need at least this many; fewer and man is asked to lay it out narrower,
+// but never narrower than the least width.
+constexpr int manColumns = 80;
+constexpr int leastColumns = 40;
 
 void setColours(QWidget* widget, const QColor& text, const QColor& background)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Highlight,
+                     text == Qt::white ? pageHighlight : QColor(0x0e, 0x33, 0xe7));
+    palette.setColor(QPalette::HighlightedText, text == Qt::white ? Qt::black : Qt::white);
     widget->setPalette(palette);
 }
 
@@ -85,15 +95,28 @@ void mainWindow::CreateControls0()
     setColours(field, Qt::black, Qt::white);
     field->setMaxLength(std::numeric_limits<int>::max());
 
+    field->setAccessibleName(tr("Manual page name"));
+    field->setAccessibleDescription(
+        tr("A page name, with its section first if wanted: ls, 3 printf"));
+
     auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("Man page:")));
     label->setGeometry(141, 39, 100, 20);
+    label->setBuddy(field);
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(labelPalette);
     // The label overlaps the field's left end; clicks there belong to the field.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* area = addControl(QStringLiteral("editarea"), new PageArea);
     area->setGeometry(margin, editareaTop, 760, 490);
-    area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     setColours(area, Qt::white, pageBackground);
+    area->setAccessibleName(tr("Manual page text"));
+    area->setAccessibleDescription(tr("The page as man writes it; it can be edited"));
+    // A keyboard user sees where Tab went.
+    area->setStyleSheet(QStringLiteral("PageArea { border: 2px solid #a0a0a0; }"
+                                       "PageArea:focus { border: 2px solid #ffb000; }"));
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -102,11 +125,13 @@ void mainWindow::CreateControls0()
     auto* view = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("View")));
     view->setGeometry(435, 38, 100, 32);
     view->setAutoDefault(false);
+    view->setAccessibleDescription(tr("Shows the named manual page"));
     connect(view, &QPushButton::clicked, this, &mainWindow::PushButton1_Action);
 
     auto* canvas = addControl(QStringLiteral("Canvas1"), new QLabel);
     canvas->setPixmap(icoman());
     canvas->setGeometry(20, 20, 64, 64);
+    canvas->setAccessibleName(QStringLiteral("Tarvelle"));
 
     setTabOrder(field, view);
     setTabOrder(view, area);
@@ -139,7 +164,7 @@ void mainWindow::PushButton1_Action()
     commands::Outcome outcome;
     {
         framework::BusyCursor busy;
-        outcome = commands::runMerged(commands::pageCommand(ManPageField()->text()),
+        outcome = commands::runMerged(commands::pageCommand(ManPageField()->text(), manWidth()),
                                       [&decoder](const QByteArray& chunk) { decoder.feed(chunk); });
     }
     if (outcome.interrupted)
@@ -152,4 +177,15 @@ void mainWindow::PushButton1_Action()
         return;
     }
     editarea()->showPage(decoder.finish());
+}
+
+int mainWindow::manWidth() const
+{
+    if (!qEnvironmentVariableIsEmpty("MANWIDTH") || !qEnvironmentVariableIsEmpty("COLUMNS"))
+        return 0;
+    const PageArea* area = editarea();
+    const qreal width = area->viewport()->width() - 2 * area->document()->documentMargin();
+    const int columns =
+        int(width / QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('M')));
+    return columns >= manColumns ? 0 : std::max(columns, leastColumns);
 }

@@ -23,6 +23,9 @@ class mainWindow : public framework::Window
 
     // View: shows the page named in ManPageField.
     void PushButton1_Action();
+    // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
+    // text area and the user has not chosen one; 0 otherwise.
+    int manWidth() const;
 
     // Menu handlers, defined with their features: output/ and find/.
     bool FileSavePdf_Action();
