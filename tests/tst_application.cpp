@@ -23,7 +23,7 @@ class ApplicationTest : public QObject
 
 void ApplicationTest::applicationObject()
 {
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0"));
     QVERIFY(App::instance());
     // Never reachable from the menus, and would report "not handled" if it were.
     QVERIFY(!item("HelpAbout"));

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
@@ -38,6 +39,7 @@ class MainWindowTest : public QObject
     void coloursUnderAnyTheme();
     void fontsOfAnySize();
     void namesForAssistiveTechnology();
+    void itsOwnManualPage();
 
   private:
     void view(const QString& name);
@@ -67,7 +69,7 @@ QByteArray MainWindowTest::manOutput(const QStringList& words)
 {
     QProcess man;
     man.setProcessChannelMode(QProcess::MergedChannels);
-    man.start("man", QStringList{"--"} + words);
+    man.start("man", words.value(0) == "-l" ? words : QStringList{"--"} + words);
     man.waitForFinished(-1);
     return man.readAll();
 }
@@ -525,6 +527,16 @@ void MainWindowTest::namesForAssistiveTechnology()
     }
     QCOMPARE(window->Label1(0)->buddy(), window->ManPageField());
     findwindow::instance()->close();
+}
+
+void MainWindowTest::itsOwnManualPage()
+{
+    const QString page = QFINDTESTDATA("../docs/man1/tarvelle.1");
+    QVERIFY(!page.isEmpty());
+    ScopedEnvironment manpath("MANPATH", QFile::encodeName(QFileInfo(page).path() + "/.."));
+    view("tarvelle");
+    QCOMPARE(window->editarea()->text().toUtf8(), manOutput({"-l", page}));
+    QVERIFY(window->editarea()->text().contains("REGULAR EXPRESSIONS"));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

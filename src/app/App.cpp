@@ -11,7 +11,7 @@ App::App(int& argc, char** argv)
       m_temporaryFolder(QDir::tempPath() + QStringLiteral("/tarvelle-XXXXXX"))
 {
     setApplicationName(QStringLiteral("Tarvelle"));
-    setApplicationVersion(QStringLiteral("1.0.0"));
+    setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/icoman.png")));
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
 }
