@@ -23,6 +23,14 @@ click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.3; }
 # Menu titles and the text area, in the window's own coordinates (the menu bar is on top).
 menu_file() { click 20 9; }
 menu_find() { click 57 9; }
+# Waits for the program to end; it must end with status 0 and leave no temporary files.
+ends_cleanly() {
+    local status=0
+    wait "$app" || status=$?
+    children=""
+    [ "$status" -eq 0 ] || fail "exit status $status $1"
+    [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind $1: $(ls -A "$work/tmp")"
+}
 red_pixels() {
     import -window "$main" "$work/window.png"
     convert "$work/window.png" -crop 760x480+20+115 +repage -fuzz 20% -fill black +opaque '#ff0000' \
@@ -155,11 +163,7 @@ ran+=(6)
 
 step "7: Ctrl+Q ends the program cleanly"
 xdotool key ctrl+q
-status=0
-wait "$app" || status=$?
-children=""
-[ "$status" -eq 0 ] || fail "exit status $status"
-[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
+ends_cleanly "after Ctrl+Q"
 ran+=(7)
 
 step "8: a search that never ends keeps the windows answering; Ctrl+Q in Search quits"
@@ -199,11 +203,7 @@ xdotool mousemove --window "$search" 100 28 click 1 # Ctrl+Q typed in the Search
 xdotool key ctrl+q
 for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "still running 2 s after Ctrl+Q during a search"
-status=0
-wait "$app" || status=$?
-children=""
-[ "$status" -eq 0 ] || fail "exit status $status"
-[ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind: $(ls -A "$work/tmp")"
+ends_cleanly "after Ctrl+Q during a search"
 ran+=(8)
 
 step "9: SIGTERM, SIGINT and SIGHUP end it cleanly, with exit status 0"
@@ -214,11 +214,7 @@ for signal in TERM INT HUP; do
     window_titled Tarvelle >/dev/null || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
     [ -n "$(ls -A "$work/tmp")" ] || fail "no private temporary folder while running"
     kill -"$signal" "$app"
-    status=0
-    wait "$app" || status=$?
-    children=""
-    [ "$status" -eq 0 ] || fail "exit status $status after SIG$signal"
-    [ -z "$(ls -A "$work/tmp")" ] || fail "SIG$signal left temporary files: $(ls -A "$work/tmp")"
+    ends_cleanly "after SIG$signal"
 done
 ran+=(9)
 
