@@ -187,7 +187,7 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
     if (!finder || !finder->searching())
         qFatal("the search ended early");
 
-    const auto threadCpu = [] {
+    const auto processCpuMs = [] {
         timespec process{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
         return process.tv_sec * 1e3 + process.tv_nsec / 1e6;
@@ -196,11 +196,11 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
     afterClose.start();
     finder->close();
     // The process's CPU time stops growing once the abandoned search has stopped.
-    double before = threadCpu();
+    double before = processCpuMs();
     double stoppedAfter = 0;
     for (int i = 0; i < 200; ++i) {
         QTest::qWait(10);
-        const double now = threadCpu();
+        const double now = processCpuMs();
         if (now - before < 2) {
             stoppedAfter = afterClose.nsecsElapsed() / 1e6;
             break;

@@ -96,6 +96,10 @@ void PageFormats::formatsChanged()
 
 void PageFormats::highlightBlock(const QString& text)
 {
+    // Edits make the highlighter go through every changed block, a whole page for a new one;
+    // blocks are formatted when painted instead, after followEdit has moved the runs.
+    if (!m_formatting)
+        return;
     const int blockStart = currentBlock().position();
     const int blockEnd = blockStart + int(text.size());
     auto format = [&](int from, int to, const QTextCharFormat& chosen) {
@@ -154,6 +158,7 @@ void PageFormats::followEdit(int position, int removed, int added)
 {
     if (m_formatting)
         return;
+    formatsChanged(); // the edited blocks lost their formats; the visible ones get them again
     emit textEdited();
     const int shift = added - removed;
     const int removedEnd = position + removed;
