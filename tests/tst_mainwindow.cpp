@@ -43,7 +43,7 @@ class MainWindowTest : public QObject
 
   private:
     void view(const QString& name);
-    static QByteArray manOutput(const QStringList& words);
+    static QByteArray manOutput(const QStringList& arguments);
 
     mainWindow* window = nullptr;
 };
@@ -65,11 +65,11 @@ void MainWindowTest::view(const QString& name)
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
 }
 
-QByteArray MainWindowTest::manOutput(const QStringList& words)
+QByteArray MainWindowTest::manOutput(const QStringList& arguments)
 {
     QProcess man;
     man.setProcessChannelMode(QProcess::MergedChannels);
-    man.start("man", words.value(0) == "-l" ? words : QStringList{"--"} + words);
+    man.start("man", arguments);
     man.waitForFinished(-1);
     return man.readAll();
 }
@@ -159,7 +159,7 @@ void MainWindowTest::showsWhatManWrites()
     RecordingDialogs dialogs;
     view(name);
     const QString shown = window->editarea()->text();
-    QCOMPARE(shown.toUtf8(), manOutput(name.split(' ', Qt::SkipEmptyParts)));
+    QCOMPARE(shown.toUtf8(), manOutput(QStringList{"--"} + name.split(' ', Qt::SkipEmptyParts)));
     QVERIFY2(shown.contains(expected), qPrintable(shown));
     QVERIFY(dialogs.messages.isEmpty());
 
