@@ -25,6 +25,9 @@ void ApplicationTest::applicationObject()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0"));
     QVERIFY(App::instance());
+    // The window icon is sharp at twice the usual scale and more.
+    QCOMPARE(QApplication::windowIcon().availableSizes(),
+             (QList<QSize>{{64, 64}, {128, 128}, {256, 256}}));
     // Never reachable from the menus, and would report "not handled" if it were.
     QVERIFY(!item("HelpAbout"));
     QVERIFY(App::instance()->menuHandlers().has("HelpAbout"));

@@ -12,7 +12,11 @@ App::App(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
-    setWindowIcon(QIcon(QStringLiteral(":/icoman.png")));
+    // Sharp at every scale: the largest picture that fits is used.
+    QIcon icon;
+    for (const char* file : {":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
+        icon.addFile(QLatin1String(file));
+    setWindowIcon(icon);
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
 }
 

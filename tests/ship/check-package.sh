@@ -14,7 +14,9 @@ deb="$out/tarvelle_1.1.0_amd64.deb"
 
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tarvelle ./usr/share/applications/tarvelle.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/tarvelle.png ./usr/share/man/man1/tarvelle.1.gz \
+    ./usr/share/icons/hicolor/64x64/apps/tarvelle.png ./usr/share/icons/hicolor/128x128/apps/tarvelle.png \
+    ./usr/share/icons/hicolor/256x256/apps/tarvelle.png \
+    ./usr/share/icons/hicolor/scalable/apps/tarvelle.svg ./usr/share/man/man1/tarvelle.1.gz \
     ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
