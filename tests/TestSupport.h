@@ -2,9 +2,11 @@
 
 #include "app/App.h"
 #include "framework/Dialogs.h"
+#include "pages/mainWindow.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 
@@ -31,6 +33,15 @@ class RecordingDialogs : public framework::Dialogs
     QList<FolderRequest> folderRequests;
     QString folderAnswer;
 };
+
+// Types name into the page field, presses View and waits until the page is shown.
+inline void viewPage(mainWindow* window, const QString& name)
+{
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    window->ManPageField()->setText(name);
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QVERIFY(!shown.isEmpty() || shown.wait(20000));
+}
 
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment

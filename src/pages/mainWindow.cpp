@@ -177,6 +177,7 @@ void mainWindow::PushButton1_Action()
         return;
     }
     editarea()->showPage(decoder.finish());
+    emit pageShown();
 }
 
 int mainWindow::manWidth() const

@@ -32,6 +32,10 @@ class mainWindow : public framework::Window
     bool FilePrint_Action();
     bool FindFind_Action();
 
+  signals:
+    // A View has put the whole page into the text area (a page man does not know included).
+    void pageShown();
+
   protected:
     void Layout() override;
     void CreateControls() override;
