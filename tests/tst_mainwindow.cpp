@@ -61,8 +61,7 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::view(const QString& name)
 {
-    window->ManPageField()->setText(name);
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    viewPage(window, name);
 }
 
 QByteArray MainWindowTest::manOutput(const QStringList& arguments)
@@ -165,7 +164,7 @@ void MainWindowTest::showsWhatManWrites()
 
     // Nothing is cached: a second view runs man again and shows the same page.
     window->editarea()->setPlainText("edited");
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    view(name);
     QCOMPARE(window->editarea()->text(), shown);
 }
 
@@ -237,7 +236,8 @@ void MainWindowTest::argumentsEnvironmentAndStreams()
     writeTool(tools.path(), "man",
               "for word in \"$@\"; do printf '[%s]' \"$word\"; done\n"
               "printf '\\nMANOPT=%s MANPATH=%s\\n' \"${MANOPT-unset}\" \"${MANPATH-unset}\"\n"
-              "echo out-1; echo err-2 >&2; echo out-3; echo err-4 >&2\n"
+              "echo out-1; sleep 0.2; echo err-2 >&2; sleep 0.2; echo out-3; sleep 0.2\n"
+              "echo err-4 >&2; sleep 0.2\n"
               "printf 'bad \\377 byte \\303\\251\\n'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     ScopedEnvironment manopt("MANOPT", "-H");
@@ -417,7 +417,7 @@ void MainWindowTest::noBreakSpacesSurvive()
     writeTool(tools.path(), "lp",
               "for file; do :; done; cp \"$file\" \"$(dirname \"$0\")/printed\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
     QFile printed(tools.filePath("printed"));
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QCOMPARE(printed.readAll(), window->editarea()->text().toUtf8());
