@@ -37,10 +37,9 @@ class RecordingDialogs : public framework::Dialogs
 // Types name into the page field, presses View and waits until the View has ended.
 inline void viewPage(mainWindow* window, const QString& name)
 {
-    QSignalSpy shown(window, &mainWindow::viewEnded);
     window->ManPageField()->setText(name);
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
-    QVERIFY(!shown.isEmpty() || shown.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->viewing(), 20000);
 }
 
 // Runs the menu item of a print or a save and waits until its tools have ended.
