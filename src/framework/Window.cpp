@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 namespace framework
 {
@@ -24,6 +26,7 @@ void Window::construct()
     AddMenuHandlers();
     if (m_menuBar)
         m_menuBar->updateEnabled();
+    fitOnScreen();
     centreOnScreen();
     show();
 }
@@ -33,6 +36,28 @@ void Window::setFixedContentSize(const QSize& size)
     content()->setFixedSize(size);
     // The window takes the size of its content and menu bar, and the user cannot drag it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QSize roomOnScreen(const QWidget* widget)
+{
+    const QMargins frame =
+        widget->windowHandle() ? widget->windowHandle()->frameMargins() : QMargins();
+    // Before the window manager has framed it, a title bar as high as the style draws one.
+    const int titleBar =
+        std::max(frame.top(), widget->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return widget->screen()->availableGeometry().size() -
+           QSize(frame.left() + frame.right(), titleBar + frame.bottom());
+}
+
+void Window::fitOnScreen()
+{
+    // A scaled or small screen may have less room than the content's fixed size: the content
+    // gives up what is missing, so that every edge of the window stays within reach.
+    adjustSize();
+    const QSize missing = (size() - roomOnScreen(this)).expandedTo(QSize(0, 0));
+    if (missing.isNull() || content()->minimumSize() != content()->maximumSize())
+        return;
+    content()->setFixedSize(content()->size() - missing);
 }
 
 void Window::centreOnScreen()

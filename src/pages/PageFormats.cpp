@@ -40,6 +40,7 @@ PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_are
     connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(area->document());
     area->viewport()->installEventFilter(this);
+    area->installEventFilter(this); // emphasis follows the page's font when it is zoomed
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -84,6 +85,10 @@ void PageFormats::makeFormats()
         format.setFontUnderline(emphasis & Underline);
         m_plainFormats[emphasis] = format;
         format.setForeground(m_matchColour);
+        // Seen also by those who cannot tell the colour from the page's: a wave, unlike the
+        // straight line of underlined words, in the page's own text colour.
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        format.setUnderlineColor(m_area->palette().color(QPalette::Text));
         m_matchFormats[emphasis] = format;
     }
 }
@@ -137,6 +142,10 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_area->viewport() && event->type() == QEvent::Paint)
         colourVisibleBlocks();
+    if (watched == m_area && event->type() == QEvent::FontChange) {
+        makeFormats();
+        formatsChanged();
+    }
     return QSyntaxHighlighter::eventFilter(watched, event);
 }
 
