@@ -53,18 +53,21 @@ void Window::fitOnScreen()
 {
     // A scaled or small screen may have less room than the content's fixed size: the content
     // gives up what is missing, so that every edge of the window stays within reach.
-    adjustSize();
-    const QSize missing = (size() - roomOnScreen(this)).expandedTo(QSize(0, 0));
-    if (missing.isNull() || content()->minimumSize() != content()->maximumSize())
+    if (content()->minimumSize() != content()->maximumSize())
         return;
-    content()->setFixedSize(content()->size() - missing);
+    adjustSize();
+    auto missing = [this] { return (size() - roomOnScreen(this)).expandedTo(QSize(0, 0)); };
+    if (missing().isNull())
+        return;
+    winId(); // some platforms know the frame of a window as soon as it exists
+    content()->setFixedSize(content()->size() - missing());
 }
 
 void Window::centreOnScreen()
 {
     adjustSize();
     const QRect available = screen()->availableGeometry();
-    QRect placed = rect();
+    QRect placed({}, frameGeometry().size());
     placed.moveCenter(available.center());
     // A window larger than the screen keeps its title and menu bar in reach.
     move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
