@@ -40,7 +40,7 @@ PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_are
     connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(area->document());
     area->viewport()->installEventFilter(this);
-    area->installEventFilter(this); // emphasis follows the page's font when it is zoomed
+    area->installEventFilter(this); // formats follow the page's font and colours
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -142,7 +142,8 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_area->viewport() && event->type() == QEvent::Paint)
         colourVisibleBlocks();
-    if (watched == m_area && event->type() == QEvent::FontChange) {
+    if (watched == m_area &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         makeFormats();
         formatsChanged();
     }
