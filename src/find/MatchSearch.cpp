@@ -37,6 +37,7 @@ void addMatch(SearchResult& result, TextRange range)
     else if (range.length > 0)
         result.coloured.push_back(range);
     result.last = range;
+    ++result.count;
 }
 
 } // namespace

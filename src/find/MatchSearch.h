@@ -16,6 +16,7 @@ using pages::TextRange;
 struct SearchResult {
     std::vector<TextRange> coloured; // the characters of every match, as runs in text order
     std::optional<TextRange> last;   // the last match, even one of zero length
+    int count = 0;                   // every match, touching and empty ones included
     // Where the engine gave up, and its error code; no stop when the search is complete.
     std::optional<int> stoppedAt;
     int engineError = 0;

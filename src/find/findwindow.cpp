@@ -1,6 +1,7 @@
 #include "findwindow.h"
 
 #include "framework/Dialogs.h"
+#include "pages/MatchCount.h"
 #include "pages/PageArea.h"
 #include "pages/mainWindow.h"
 
@@ -99,6 +100,7 @@ void findwindow::showResult(PageArea* area, const find::SearchResult& result)
     pages::PageFormats::of(area)->setMatches(result.coloured, matchColour);
     emit searchEnded();
     if (!result.stoppedAt) {
+        pages::MatchCount::of(area)->tell(result.count);
         close();
         return;
     }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Window.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -73,6 +75,7 @@ QString Dialogs::chooseFolder(QWidget* parent, const FolderRequest& request)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
     dialog.setLabelText(QFileDialog::FileName, request.prompt);
+    dialog.resize(dialog.sizeHint().boundedTo(roomOnScreen(&dialog)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 namespace framework
 {
@@ -24,6 +26,7 @@ void Window::construct()
     AddMenuHandlers();
     if (m_menuBar)
         m_menuBar->updateEnabled();
+    fitOnScreen();
     centreOnScreen();
     show();
 }
@@ -35,11 +38,36 @@ void Window::setFixedContentSize(const QSize& size)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+QSize roomOnScreen(const QWidget* widget)
+{
+    const QMargins frame =
+        widget->windowHandle() ? widget->windowHandle()->frameMargins() : QMargins();
+    // Before the window manager has framed it, a title bar as high as the style draws one.
+    const int titleBar =
+        std::max(frame.top(), widget->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return widget->screen()->availableGeometry().size() -
+           QSize(frame.left() + frame.right(), titleBar + frame.bottom());
+}
+
+void Window::fitOnScreen()
+{
+    // A scaled or small screen may have less room than the content's fixed size: the content
+    // gives up what is missing, so that every edge of the window stays within reach.
+    if (content()->minimumSize() != content()->maximumSize())
+        return;
+    adjustSize();
+    auto missing = [this] { return (size() - roomOnScreen(this)).expandedTo(QSize(0, 0)); };
+    if (missing().isNull())
+        return;
+    winId(); // some platforms know the frame of a window as soon as it exists
+    content()->setFixedSize(content()->size() - missing());
+}
+
 void Window::centreOnScreen()
 {
     adjustSize();
     const QRect available = screen()->availableGeometry();
-    QRect placed = rect();
+    QRect placed({}, frameGeometry().size());
     placed.moveCenter(available.center());
     // A window larger than the screen keeps its title and menu bar in reach.
     move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));

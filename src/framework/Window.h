@@ -60,6 +60,7 @@ class Window : public QMainWindow
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void fitOnScreen();
     void centreOnScreen();
 
     static constexpr const char* indexProperty = "controlIndex";
@@ -68,6 +69,10 @@ class Window : public QMainWindow
     MenuBar* m_menuBar = nullptr;
     bool m_open = true;
 };
+
+// The size a top-level widget can take on its screen with its frame, so far as it is known, and
+// its title bar still on the screen's available area.
+QSize roomOnScreen(const QWidget* widget);
 
 // The open window of class W, or a new one, built and shown, when none is open.
 template <class W> W* implicitInstance()

@@ -1,5 +1,7 @@
 #include "PageArea.h"
 
+#include "MatchCount.h"
+#include "MatchSteps.h"
 #include "PageFormats.h"
 
 #include <QMimeData>
@@ -19,6 +21,8 @@ QString withLineEnds(QString text)
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     new pages::PageFormats(this, document());
+    new pages::MatchSteps(this);
+    new pages::MatchCount(this);
 }
 
 QFont PageArea::fixedPitch(QFont themeFont)

@@ -42,6 +42,8 @@ PageFormats::PageFormats(QPlainTextEdit* area, QTextDocument* document)
     connect(document, &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(document);
     m_viewport->installEventFilter(this);
+    area->installEventFilter(this); // formats follow the page's font and colours
+    makeFormats();
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -94,6 +96,10 @@ void PageFormats::makeFormats()
         format.setFontUnderline(emphasis & Underline);
         m_plainFormats[emphasis] = format;
         format.setForeground(m_matchColour);
+        // Seen also by those who cannot tell the colour from the page's: a wave, unlike the
+        // straight line of underlined words, in the page's own text colour.
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        format.setUnderlineColor(m_area->palette().color(QPalette::Text));
         m_matchFormats[emphasis] = format;
     }
 }
@@ -148,6 +154,11 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
     // Only the pointer is compared: the viewport is also watched while the area is destroyed.
     if (watched == m_viewport && event->type() == QEvent::Paint && m_area->document() == document())
         colourVisibleBlocks();
+    if (watched == m_area &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
+        makeFormats();
+        formatsChanged();
+    }
     return QSyntaxHighlighter::eventFilter(watched, event);
 }
 

@@ -1,6 +1,8 @@
 #include "mainWindow.h"
 
 #include "PageLoader.h"
+#include "PageZoom.h"
+#include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "commands/CommandLines.h"
 #include "framework/Dialogs.h"
@@ -110,6 +112,7 @@ void mainWindow::CreateControls0()
     auto* area = addControl(QStringLiteral("editarea"), new PageArea);
     area->setGeometry(margin, editareaTop, 760, 490);
     area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    new pages::PageZoom(area);
     setColours(area, Qt::white, pageBackground);
     area->setAccessibleName(tr("Manual page text"));
     area->setAccessibleDescription(tr("The page as man writes it; it can be edited"));

@@ -129,7 +129,7 @@ if xdotool search --onlyvisible --name '^Select Folder$' >/dev/null 2>&1; then
 fi
 message=""
 for _ in $(seq 1 100); do
-    message=$(xdotool search --onlyvisible --name '^Tarvelle$' | grep -vx "$main" | head -n 1)
+    message=$(xdotool search --onlyvisible --name '^Tarvelle$' | grep -vx "$main" | head -n 1 || true)
     [ -n "$message" ] && break
     sleep 0.2
 done
