@@ -218,6 +218,71 @@ for signal in TERM INT HUP; do
 done
 ran+=(9)
 
+step "10: a man that hangs after the top of a page: the top is read, Esc stops it, Ctrl+Q ends all"
+mkdir -p "$work/hung"
+cat >"$work/hung/man" <<'TOOL'
+#!/bin/sh
+echo $$ >"$(dirname "$0")/pid"
+echo 'THE TOP OF A PAGE THAT NEVER ENDS'
+sleep 600
+TOOL
+chmod +x "$work/hung/man"
+PATH="$work/hung:$PATH" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+click 323 73
+xdotool type --delay 20 hung
+xdotool key Tab space
+sleep 1
+click 400 300 # into the page
+xdotool key ctrl+a ctrl+c
+[ "$(clipboard)" = "THE TOP OF A PAGE THAT NEVER ENDS" ] || fail "the top of the page cannot be read: $(clipboard)"
+shot 10-hung
+man_pid=$(cat "$work/hung/pid")
+kill -0 "$man_pid" || fail "man is not running"
+xdotool key Escape
+for _ in $(seq 1 20); do kill -0 "$man_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$man_pid" 2>/dev/null && fail "man still runs 2 s after Esc"
+click 323 73
+xdotool key Tab space # a View again, left hanging
+sleep 1
+man_pid=$(cat "$work/hung/pid")
+kill -0 "$man_pid" || fail "man is not running again"
+xdotool key ctrl+q
+for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running 2 s after Ctrl+Q during a hung man"
+ends_cleanly "after Ctrl+Q during a hung man"
+kill -0 "$man_pid" 2>/dev/null && fail "man left running after the program ended"
+ran+=(10)
+
+step "11: the window closed from its title bar while man runs: the program ends, man too"
+cat >"$work/hung/man" <<'TOOL'
+#!/bin/sh
+echo $$ >"$(dirname "$0")/pid"
+echo 'partial page'
+sleep 3
+echo 'rest of the page'
+TOOL
+PATH="$work/hung:$PATH" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+click 323 73
+xdotool type --delay 20 slow
+xdotool key Tab space
+sleep 0.5
+man_pid=$(cat "$work/hung/pid")
+python3 "$here/e2e/wm-close.py" "$main"
+for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running 2 s after the window was closed during View"
+ends_cleanly "after the window was closed during View"
+kill -0 "$man_pid" 2>/dev/null && fail "man left running after the window was closed"
+grep -q 'AddressSanitizer\|runtime error' "$work/tarvelle.log" && fail "$(cat "$work/tarvelle.log")"
+ran+=(11)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"
