@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -69,6 +71,8 @@ class OutputTest : public QObject
     void symbolicLinkIsReplacedNotFollowed();
     void fullFileSystems();
     void longMessagesFitTheScreen();
+    void cancelStopsTheTools_data();
+    void cancelStopsTheTools();
 
   private:
     mainWindow* window = nullptr;
@@ -459,6 +463,46 @@ void OutputTest::longMessagesFitTheScreen()
     QVERIFY(oneLongLine.text.size() < 400);
     QCOMPARE(oneLongLine.details.size(), 100000);
     QCOMPARE(framework::Dialogs::boxText("short").text, QStringLiteral("short"));
+}
+
+void OutputTest::cancelStopsTheTools_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("print") << "lp"
+                           << "FilePrint";
+    QTest::newRow("save as pdf") << "ps2pdf"
+                                 << "FileSavePdf";
+}
+
+// A tool that hangs: after a moment a progress box offers Cancel, which stops the tool, prints
+// and saves nothing, and leaves an older file as it was.
+void OutputTest::cancelStopsTheTools()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, item);
+    QTemporaryDir tools;
+    writeTool(tools.path(), tool,
+              "echo $$ > \"$(dirname \"$0\")/pid\"; cat >/dev/null; sleep 600\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QTemporaryDir folder;
+    writeFile(folder.filePath("tarvfix.pdf"), "keep me");
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText("tarvfix");
+    window->editarea()->setPlainText("page");
+
+    QVERIFY(window->menuHandlers().run(item));
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = window->findChild<QProgressDialog*>()) && progress->isVisible());
+    QVERIFY(progress->isModal());
+    QTRY_VERIFY(QFile::exists(tools.filePath("pid")));
+    const QString pid = QString::fromLatin1(readFile(tools.filePath("pid")).trimmed());
+    progress->findChild<QPushButton*>()->click(); // Cancel
+    QTRY_VERIFY(!window->outputRunning());
+    QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline"));
+    QVERIFY(dialogs->messages.isEmpty());
+    QCOMPARE(filesIn(folder.path()), QStringList{"tarvfix.pdf"});
+    QCOMPARE(readFile(folder.filePath("tarvfix.pdf")), QByteArray("keep me"));
 }
 
 TARVELLE_TEST_MAIN(OutputTest)

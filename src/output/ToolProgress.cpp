@@ -20,6 +20,7 @@ void showProgress(commands::CommandJob* job, QWidget* window, const QString& lab
     progress->setAutoReset(false);
     progress->setValue(0); // starts the wait before the box appears
     QObject::connect(progress, &QProgressDialog::canceled, job, &QObject::deleteLater);
+    QObject::connect(progress, &QDialog::rejected, job, &QObject::deleteLater); // Esc
     QObject::connect(job, &QObject::destroyed, progress, &QObject::deleteLater);
     QObject::connect(job, &commands::CommandJob::finished, progress, &QObject::deleteLater);
 }
