@@ -8,7 +8,9 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <QCommandLineParser>
+#include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -75,24 +77,128 @@ void report(const char* name, double value)
     std::fflush(stdout);
 }
 
-double viewPage(mainWindow* window, const QString& name)
+struct ViewTimes {
+    double firstScreenMs = 0; // from the press to the top of the page painted
+    double completeMs = 0;    // from the press to the whole page in the document, painted
+    double longestGapMs = 0;  // the longest time a 1 ms timer went unserved meanwhile
+};
+
+// One press of View, followed as the window's user would see it.
+ViewTimes viewOnce(mainWindow* window, const QString& name)
 {
     window->ManPageField()->setText(name);
-    return bestMilliseconds([&] {
-        window->PushButton1()->click();
-        window->editarea()->viewport()->repaint();
+    ViewTimes times;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        times.longestGapMs = std::max(times.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
     });
+    PageArea* area = window->editarea();
+    const QTextDocument* earlier = area->document();
+    QElapsedTimer timer;
+    ticker.start();
+    sinceTick.start();
+    timer.start();
+    window->PushButton1()->click();
+    while (window->viewing()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (times.firstScreenMs == 0 && area->document() != earlier &&
+            area->document()->characterCount() > 1) {
+            area->viewport()->repaint();
+            times.firstScreenMs = timer.nsecsElapsed() / 1e6;
+        }
+    }
+    area->viewport()->repaint();
+    times.completeMs = timer.nsecsElapsed() / 1e6;
+    if (times.firstScreenMs == 0)
+        times.firstScreenMs = times.completeMs;
+    ticker.stop();
+    return times;
+}
+
+ViewTimes viewPage(mainWindow* window, const QString& name)
+{
+    ViewTimes best{1e300, 1e300, 0};
+    for (int i = 0; i < repeats; ++i) {
+        const ViewTimes times = viewOnce(window, name);
+        best.firstScreenMs = std::min(best.firstScreenMs, times.firstScreenMs);
+        best.completeMs = std::min(best.completeMs, times.completeMs);
+        best.longestGapMs = std::max(best.longestGapMs, times.longestGapMs);
+    }
+    return best;
+}
+
+double manOnce(const QString& name, const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess man;
+    man.setProcessChannelMode(QProcess::MergedChannels);
+    man.setStandardOutputFile(file);
+    man.start("man", {"--", name});
+    man.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e6;
 }
 
 double manAlone(const QString& name, const QString& file)
 {
-    return bestMilliseconds([&] {
-        QProcess man;
-        man.setProcessChannelMode(QProcess::MergedChannels);
-        man.setStandardOutputFile(file);
-        man.start("man", {"--", name});
-        man.waitForFinished(-1);
-    });
+    return bestMilliseconds([&] { manOnce(name, file); });
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// What a View adds to man's own time before a small page is on the screen: medians of runs
+// taken in turns, so that the machine's ups and downs fall on both.
+double viewAdded(mainWindow* window, const QString& name, const QString& file)
+{
+    std::vector<double> views;
+    std::vector<double> mans;
+    for (int i = 0; i < 31; ++i) {
+        views.push_back(viewOnce(window, name).firstScreenMs);
+        mans.push_back(manOnce(name, file));
+    }
+    return median(views) - median(mans);
+}
+
+// Start-up of a program that shows a window, in a fresh process each time: this one with
+// --startup-of tarvelle or --startup-of empty; the median of several starts.
+double startupMs(const QString& what)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        QProcess self;
+        self.start(QCoreApplication::applicationFilePath(), {"--startup-of", what});
+        self.waitForFinished(-1);
+        times.push_back(self.readAllStandardOutput().trimmed().toDouble());
+    }
+    return median(times);
+}
+
+// Run in a fresh process: from the start of main to the window on the screen.
+int measureStartup(int argc, char* argv[], const QString& what, const QElapsedTimer& sinceMain)
+{
+    if (what == QLatin1String("empty")) {
+        QApplication app(argc, argv);
+        QMainWindow window;
+        window.resize(800, 600);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        std::printf("%.3f\n", sinceMain.nsecsElapsed() / 1e6);
+        return 0;
+    }
+    App app(argc, argv);
+    app.startUp();
+    if (!QTest::qWaitForWindowExposed(mainWindow::instance()))
+        return 1;
+    std::printf("%.3f\n", sinceMain.nsecsElapsed() / 1e6);
+    return 0;
 }
 
 // The same scan QRegularExpression made in Tarvelle 1.0.
@@ -214,20 +320,21 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
 
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && qstrcmp(argv[1], "--startup-of") == 0)
+        return measureStartup(argc, argv, QString::fromLatin1(argv[2]), sinceMain);
     QTemporaryDir manpath;
     qputenv("MANPATH", QFile::encodeName(manpath.path()));
     qputenv("LC_ALL", "C.UTF-8");
 
-    QElapsedTimer startup;
-    startup.start();
     App app(argc, argv);
     app.startUp();
     mainWindow* window = mainWindow::instance();
     if (!QTest::qWaitForWindowExposed(window))
         qFatal("the main window did not appear");
-    const double startupMs = startup.nsecsElapsed() / 1e6;
 
     QCommandLineParser options;
     options.addHelpOption();
@@ -237,13 +344,19 @@ int main(int argc, char* argv[])
 
     writePage(manpath.path(), "tarvbench", options.value("size-kb").toInt());
     writePage(manpath.path(), "tarvpeak", options.value("peak-kb").toInt());
+    writePage(manpath.path(), "tarvsmall", 4);
 
-    const double view = viewPage(window, "tarvbench");
+    const double startup = startupMs("tarvelle");
+    const double startupEmpty = startupMs("empty");
+    report("startup_ms", startup);
+    report("startup_empty_window_ms", startupEmpty);
+    report("startup_ratio", startup / startupEmpty);
+    report("view_added_ms", viewAdded(window, "tarvsmall", manpath.filePath("alone.txt")));
+
+    const double view = viewPage(window, "tarvbench").completeMs;
     const double man = manAlone("tarvbench", manpath.filePath("alone.txt"));
     const QString text = window->editarea()->text();
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
-
-    report("startup_ms", startupMs);
     report("view_ms", view);
     report("view_ratio", view / man);
     std::printf("view_emphasis_ranges %zu\n",
@@ -264,10 +377,13 @@ int main(int argc, char* argv[])
     report("find_freeze_ms", freeze);
     report("find_abandoned_stops_ms", stopped);
 
-    const double viewBig = viewPage(window, "tarvpeak");
+    const ViewTimes viewBig = viewPage(window, "tarvpeak");
     const double manBig = manAlone("tarvpeak", manpath.filePath("alone.txt"));
-    report("view_big_ms", viewBig);
-    report("view_big_ratio", viewBig / manBig);
+    report("view_big_ms", viewBig.completeMs);
+    report("view_big_ratio", viewBig.completeMs / manBig);
+    report("view_first_screen_ms", viewBig.firstScreenMs);
+    report("view_first_screen_ratio", viewBig.firstScreenMs / manBig);
+    report("view_freeze_ms", viewBig.longestGapMs);
     findPress(window, ".");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
