@@ -1,9 +1,12 @@
 #include "TestSupport.h"
 #include "app/MainMenuBar.h"
+#include "framework/Quit.h"
 #include "pages/mainWindow.h"
 
 #include <QFileInfo>
 #include <QMenuBar>
+#include <cerrno>
+#include <csignal>
 
 class ApplicationTest : public QObject
 {
@@ -16,6 +19,7 @@ class ApplicationTest : public QObject
     void menuItemsDispatchByName();
     void mainWindowIsSingle();
     void privateTemporaryFolder();
+    void signalHandlerKeepsErrno();
 
   private:
     static QAction* item(const char* name) { return MainMenuBar::instance()->item(name); }
@@ -123,6 +127,17 @@ void ApplicationTest::privateTemporaryFolder()
     QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::Permissions());
+}
+
+void ApplicationTest::signalHandlerKeepsErrno()
+{
+    framework::quitOnTerminationSignals();
+    // Far more signals than the pipe to the event loop holds, so the handler's writes fail too.
+    for (int i = 0; i < 10000; ++i) {
+        errno = EDOM;
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(errno, EDOM);
+    }
 }
 
 TARVELLE_TEST_MAIN(ApplicationTest)
