@@ -19,6 +19,8 @@ class ApplicationTest : public QObject
     void menuItemsDispatchByName();
     void mainWindowIsSingle();
     void privateTemporaryFolder();
+    void privateFolderPlace_data();
+    void privateFolderPlace();
     void signalHandlerKeepsErrno();
 
   private:
@@ -127,6 +129,44 @@ void ApplicationTest::privateTemporaryFolder()
     QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::Permissions());
+}
+
+void ApplicationTest::privateFolderPlace_data()
+{
+    QTest::addColumn<QString>("tmpdir"); // FOLDER: a folder of the test's own
+    QTest::addColumn<QString>("parent"); // empty: nothing can be made there
+    QTest::newRow("a folder") << "FOLDER"
+                              << "FOLDER";
+    QTest::newRow("empty") << ""
+                           << "/tmp";
+    QTest::newRow("missing") << "/nonexistent"
+                             << "/tmp";
+    QTest::newRow("a file") << "FOLDER/file"
+                            << "/tmp";
+    QTest::newRow("a folder that takes no new folder") << "/proc"
+                                                       << "";
+}
+
+void ApplicationTest::privateFolderPlace()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, parent);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    tmpdir.replace("FOLDER", folder.path());
+    parent.replace("FOLDER", folder.path());
+    ScopedEnvironment environment("TMPDIR", QFile::encodeName(tmpdir));
+
+    const PrivateFolder made;
+    if (parent.isEmpty()) {
+        const QString start = "Tarvelle cannot create its temporary folder in " + tmpdir + ": ";
+        QVERIFY2(made.problem().startsWith(start) && made.problem().size() > start.size(),
+                 qPrintable(made.problem()));
+    } else {
+        QCOMPARE(made.problem(), QString());
+        QCOMPARE(QFileInfo(QFileInfo(made.filePath("x")).path()).path(), parent);
+    }
 }
 
 void ApplicationTest::signalHandlerKeepsErrno()

@@ -4,12 +4,9 @@
 #include "commands/ToolProcesses.h"
 #include "find/MatchSearch.h"
 
-#include <QDir>
 #include <QIcon>
 
-App::App(int& argc, char** argv)
-    : framework::Application(argc, argv),
-      m_temporaryFolder(QDir::tempPath() + QStringLiteral("/tarvelle-XXXXXX"))
+App::App(int& argc, char** argv) : framework::Application(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
@@ -44,8 +41,5 @@ QString App::temporaryFile(const QString& name) const
 
 QString App::temporaryFolderProblem() const
 {
-    if (m_temporaryFolder.isValid())
-        return {};
-    return tr("Tarvelle cannot create its temporary folder in %1: %2")
-        .arg(QDir::tempPath(), m_temporaryFolder.errorString());
+    return m_temporaryFolder.problem();
 }
