@@ -31,9 +31,11 @@ void ApplicationTest::applicationObject()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0"));
     QVERIFY(App::instance());
-    // The window icon is sharp at twice the usual scale and more.
-    QCOMPARE(QApplication::windowIcon().availableSizes(),
-             (QList<QSize>{{64, 64}, {128, 128}, {256, 256}}));
+    // The window icon is sharp at every size a desktop asks for, and at twice the usual scale.
+    QList<QSize> sizes;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        sizes.append({side, side});
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
     // Never reachable from the menus, and would report "not handled" if it were.
     QVERIFY(!item("HelpAbout"));
     QVERIFY(App::instance()->menuHandlers().has("HelpAbout"));

@@ -10,9 +10,11 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
-    // Sharp at every scale: the largest picture that fits is used.
+    // Sharp at every size a desktop asks for and at every scale: the picture that fits is used.
     QIcon icon;
-    for (const char* file : {":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
+    for (const char* file :
+         {":/tarvelle-16.png", ":/tarvelle-22.png", ":/tarvelle-24.png", ":/tarvelle-32.png",
+          ":/tarvelle-48.png", ":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
         icon.addFile(QLatin1String(file));
     setWindowIcon(icon);
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
