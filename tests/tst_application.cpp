@@ -1,9 +1,12 @@
 #include "TestSupport.h"
 #include "app/MainMenuBar.h"
+#include "framework/Quit.h"
 #include "pages/mainWindow.h"
 
 #include <QFileInfo>
 #include <QMenuBar>
+#include <cerrno>
+#include <csignal>
 
 class ApplicationTest : public QObject
 {
@@ -16,6 +19,9 @@ class ApplicationTest : public QObject
     void menuItemsDispatchByName();
     void mainWindowIsSingle();
     void privateTemporaryFolder();
+    void privateFolderPlace_data();
+    void privateFolderPlace();
+    void signalHandlerKeepsErrno();
 
   private:
     static QAction* item(const char* name) { return MainMenuBar::instance()->item(name); }
@@ -25,9 +31,11 @@ void ApplicationTest::applicationObject()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0"));
     QVERIFY(App::instance());
-    // The window icon is sharp at twice the usual scale and more.
-    QCOMPARE(QApplication::windowIcon().availableSizes(),
-             (QList<QSize>{{64, 64}, {128, 128}, {256, 256}}));
+    // The window icon is sharp at every size a desktop asks for, and at twice the usual scale.
+    QList<QSize> sizes;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        sizes.append({side, side});
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
     // Never reachable from the menus, and would report "not handled" if it were.
     QVERIFY(!item("HelpAbout"));
     QVERIFY(App::instance()->menuHandlers().has("HelpAbout"));
@@ -123,6 +131,55 @@ void ApplicationTest::privateTemporaryFolder()
     QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::Permissions());
+}
+
+void ApplicationTest::privateFolderPlace_data()
+{
+    QTest::addColumn<QString>("tmpdir"); // FOLDER: a folder of the test's own
+    QTest::addColumn<QString>("parent"); // empty: nothing can be made there
+    QTest::newRow("a folder") << "FOLDER"
+                              << "FOLDER";
+    QTest::newRow("empty") << ""
+                           << "/tmp";
+    QTest::newRow("missing") << "/nonexistent"
+                             << "/tmp";
+    QTest::newRow("a file") << "FOLDER/file"
+                            << "/tmp";
+    QTest::newRow("a folder that takes no new folder") << "/proc"
+                                                       << "";
+}
+
+void ApplicationTest::privateFolderPlace()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, parent);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    tmpdir.replace("FOLDER", folder.path());
+    parent.replace("FOLDER", folder.path());
+    ScopedEnvironment environment("TMPDIR", QFile::encodeName(tmpdir));
+
+    const PrivateFolder made;
+    if (parent.isEmpty()) {
+        const QString start = "Tarvelle cannot create its temporary folder in " + tmpdir + ": ";
+        QVERIFY2(made.problem().startsWith(start) && made.problem().size() > start.size(),
+                 qPrintable(made.problem()));
+    } else {
+        QCOMPARE(made.problem(), QString());
+        QCOMPARE(QFileInfo(QFileInfo(made.filePath("x")).path()).path(), parent);
+    }
+}
+
+void ApplicationTest::signalHandlerKeepsErrno()
+{
+    framework::quitOnTerminationSignals();
+    // Far more signals than the pipe to the event loop holds, so the handler's writes fail too.
+    for (int i = 0; i < 10000; ++i) {
+        errno = EDOM;
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(errno, EDOM);
+    }
 }
 
 TARVELLE_TEST_MAIN(ApplicationTest)

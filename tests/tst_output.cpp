@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "output/WholeFile.h"
 #include "pages/mainWindow.h"
 
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -69,6 +71,9 @@ class OutputTest : public QObject
     void misbehavingTypesetters_data();
     void misbehavingTypesetters();
     void symbolicLinkIsReplacedNotFollowed();
+    void replacedFilePermissions_data();
+    void replacedFilePermissions();
+    void longestFileNameSaves();
     void fullFileSystems();
     void longMessagesFitTheScreen();
     void cancelStopsTheTools_data();
@@ -402,6 +407,50 @@ void OutputTest::symbolicLinkIsReplacedNotFollowed()
     const QFileInfo saved(folder.filePath("3 tarvfix.pdf"));
     QVERIFY(!saved.isSymLink());
     QVERIFY(pdfText(saved.filePath()).contains("section three"));
+}
+
+void OutputTest::replacedFilePermissions_data()
+{
+    QTest::addColumn<int>("existing"); // -1: no file yet
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("private file stays private") << 0600 << 022 << 0600;
+    QTest::newRow("shared file stays shared under a strict umask") << 0664 << 077 << 0664;
+    QTest::newRow("new file by umask 027") << -1 << 027 << 0640;
+    QTest::newRow("new file by umask 077") << -1 << 077 << 0600;
+}
+
+void OutputTest::replacedFilePermissions()
+{
+    QFETCH(int, existing);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("ls.pdf");
+    if (existing >= 0) {
+        writeFile(path, "older");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existing)) == 0);
+    }
+    const mode_t saved = ::umask(mode_t(mask));
+    const QString error = output::replaceWhole(path, "newer");
+    ::umask(saved);
+
+    QCOMPARE(error, QString());
+    QCOMPARE(readFile(path), QByteArray("newer"));
+    QCOMPARE(filesIn(folder.path()), QStringList{"ls.pdf"});
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+}
+
+void OutputTest::longestFileNameSaves()
+{
+    QTemporaryDir folder;
+    const QString name = QString(251, QLatin1Char('n')) + ".pdf";
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    QCOMPARE(output::replaceWhole(folder.filePath(name), "whole"), QString());
+    QCOMPARE(filesIn(folder.path()), QStringList{name});
+    QCOMPARE(readFile(folder.filePath(name)), QByteArray("whole"));
 }
 
 void OutputTest::fullFileSystems()

@@ -4,18 +4,17 @@
 #include "commands/ToolProcesses.h"
 #include "find/MatchSearch.h"
 
-#include <QDir>
 #include <QIcon>
 
-App::App(int& argc, char** argv)
-    : framework::Application(argc, argv),
-      m_temporaryFolder(QDir::tempPath() + QStringLiteral("/tarvelle-XXXXXX"))
+App::App(int& argc, char** argv) : framework::Application(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
-    // Sharp at every scale: the largest picture that fits is used.
+    // Sharp at every size a desktop asks for and at every scale: the picture that fits is used.
     QIcon icon;
-    for (const char* file : {":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
+    for (const char* file :
+         {":/tarvelle-16.png", ":/tarvelle-22.png", ":/tarvelle-24.png", ":/tarvelle-32.png",
+          ":/tarvelle-48.png", ":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
         icon.addFile(QLatin1String(file));
     setWindowIcon(icon);
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
@@ -44,8 +43,5 @@ QString App::temporaryFile(const QString& name) const
 
 QString App::temporaryFolderProblem() const
 {
-    if (m_temporaryFolder.isValid())
-        return {};
-    return tr("Tarvelle cannot create its temporary folder in %1: %2")
-        .arg(QDir::tempPath(), m_temporaryFolder.errorString());
+    return m_temporaryFolder.problem();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PrivateFolder.h"
 #include "framework/Application.h"
 
-#include <QTemporaryDir>
 #include <memory>
 
 class MainMenuBar;
@@ -31,6 +31,6 @@ class App : public framework::Application
     bool HelpAbout_Action() { return false; }
 
   private:
-    QTemporaryDir m_temporaryFolder;
+    PrivateFolder m_temporaryFolder;
     std::unique_ptr<MainMenuBar> m_menuBar;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@ namespace
 
 int signalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: the event loop reads the pipe and does the rest.
+// Only async-signal-safe work here: the event loop reads the pipe and does the rest. The
+// interrupted code may be about to read errno, so the write must not change it.
 void onSignal(int)
 {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace

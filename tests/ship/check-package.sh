@@ -1,24 +1,39 @@
 #!/bin/bash
-# The Debian package holds the program, its desktop entry and icon, and names what it runs.
+# The Debian package holds the program, its desktop entry and icons, and names what it runs; it
+# and the install work right after a build of the program alone.
 # Usage: check-package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
 source=$2
 . "$(dirname "$0")/xsession.sh"
 
+# The README's order: a build of the program alone, then the package and the install, in a
+# build folder of their own (made afresh each time; its place stays the same for the compiler
+# cache).
 out=$(mktemp -d)
-trap 'stop_all; rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+fresh="$build/readme-order"
+trap 'stop_all; rm -rf "$out" "$fresh"' EXIT
+rm -rf "$fresh"
+run() { "$@" >"$out/log" 2>&1 || fail "$*: $(tail -n 20 "$out/log")"; }
+launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
+run cmake -S "$source" -B "$fresh" -G Ninja ${launcher:+"-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"}
+run cmake --build "$fresh" --target tarvelle
+(cd "$fresh" && run cpack -G DEB -B "$out")
 deb="$out/tarvelle_1.1.0_amd64.deb"
 [ -f "$deb" ] || fail "no $deb: $(ls "$out")"
+DESTDIR="$out/root" run cmake --install "$fresh"
 
+files="./usr/bin/tarvelle ./usr/share/applications/tarvelle.desktop
+    ./usr/share/icons/hicolor/scalable/apps/tarvelle.svg ./usr/share/man/man1/tarvelle.1.gz
+    ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz"
+for size in 16 22 24 32 48 64 128 256; do
+    files="$files ./usr/share/icons/hicolor/${size}x$size/apps/tarvelle.png"
+done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tarvelle ./usr/share/applications/tarvelle.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/tarvelle.png ./usr/share/icons/hicolor/128x128/apps/tarvelle.png \
-    ./usr/share/icons/hicolor/256x256/apps/tarvelle.png \
-    ./usr/share/icons/hicolor/scalable/apps/tarvelle.svg ./usr/share/man/man1/tarvelle.1.gz \
-    ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz; do
+for file in $files; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
+    installed="$out/root/usr/local/${file#./usr/}"
+    [ -f "$installed" ] || fail "the install lacks $installed"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 qt6-qpa-plugins man-db \
