@@ -33,13 +33,14 @@ template <class Run> auto firstEndingAfter(const std::vector<Run>& runs, int pos
 
 } // namespace
 
-PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_area(area)
+PageFormats::PageFormats(QPlainTextEdit* area)
+    : QSyntaxHighlighter(area), m_area(area), m_viewport(area->viewport())
 {
     // Connected before the highlighter's own reaction to edits, so blocks are formatted with
     // runs that have already moved.
     connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(area->document());
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -135,7 +136,7 @@ void PageFormats::highlightBlock(const QString& text)
 
 bool PageFormats::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Paint)
+    if (watched == m_viewport && event->type() == QEvent::Paint)
         colourVisibleBlocks();
     return QSyntaxHighlighter::eventFilter(watched, event);
 }
