@@ -193,12 +193,12 @@ void PageDecoder::take(char32_t character)
 {
     if (std::exchange(m_afterCarriageReturn, false) && character == U'\n')
         return;
-    if (m_state != State::Text) {
-        // An unterminated sequence ends with its line, as in a terminal.
-        if (!isLineEnd(character))
-            return takeInSequence(character);
-        m_state = State::Text;
+    if (m_state != State::Text && !isLineEnd(character)) {
+        takeInSequence(character);
+        return;
     }
+    // An unterminated sequence ends with its line, as in a terminal.
+    m_state = State::Text;
 
     if (character == escape) {
         m_state = State::Escape;
