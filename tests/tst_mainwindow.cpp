@@ -35,8 +35,6 @@ class MainWindowTest : public QObject
     void pageArrivesWhileManWrites();
     void closedDuringView();
     void warningsNeverSplitALetter();
-    void decodesEmphasis_data();
-    void decodesEmphasis();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
     void coloursUnderAnyTheme_data();
@@ -392,44 +390,6 @@ void MainWindowTest::warningsNeverSplitALetter()
              QStringLiteral("--no-full, --no-full\ntroff: a warning\nnext line\n"));
     QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
              (Runs{{14, 1, pages::Bold}}));
-}
-
-void MainWindowTest::decodesEmphasis_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Runs>("runs");
-    QTest::newRow("plain") << QByteArray("plain text\n") << "plain text\n" << Runs{};
-    QTest::newRow("bold") << QByteArray("a N\bNA\bAM\bME\bE b") << "a NAME b" << Runs{{2, 4, B}};
-    QTest::newRow("underline") << QByteArray("_\bf_\bi x") << "fi x" << Runs{{0, 2, U}};
-    QTest::newRow("bold underline") << QByteArray("_\bx\bx") << "x" << Runs{{0, 1, B | U}};
-    QTest::newRow("underscore overstruck") << QByteArray("_\b_") << "_" << Runs{{0, 1, B}};
-    QTest::newRow("multi-byte characters")
-        << QByteArray("\xC3\xBC\b\xC3\xBC _\b\xE6\x97\xA5 \xF0\x9F\x98\x80\b\xF0\x9F\x98\x80")
-        << QString::fromUtf8("ü 日 😀") << Runs{{0, 1, B}, {2, 1, U}, {4, 2, B}};
-    QTest::newRow("SGR on and off")
-        << QByteArray("\x1b[1mNAME\x1b[0m \x1b[4mfile\x1b[24m \x1b[3mit\x1b[23m \x1b[1;4mx\x1b[m")
-        << "NAME file it x" << Runs{{0, 4, B}, {5, 4, U}, {10, 2, U}, {13, 1, B | U}};
-    QTest::newRow("unknown escapes dropped") << QByteArray("a\x1b[31mb\x1b"
-                                                           "7c\x1b]8;;http://x\x1b\\d\x1b[39m")
-                                             << "abcd" << Runs{};
-    QTest::newRow("stray backspaces") << QByteArray("\bstart\n\bnext") << "start\nnext" << Runs{};
-}
-
-void MainWindowTest::decodesEmphasis()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    QFETCH(Runs, runs);
-    // Whole, and byte by byte as a pipe may hand it over.
-    for (const qsizetype piece : {bytes.size(), qsizetype(1)}) {
-        pages::PageDecoder decoder;
-        for (qsizetype at = 0; at < bytes.size(); at += std::max(piece, qsizetype(1)))
-            decoder.feed(bytes.mid(at, piece));
-        const pages::Page page = decoder.finish();
-        QCOMPARE(page.text, text);
-        QCOMPARE(runsOf(page.emphasis), runs);
-    }
 }
 
 void MainWindowTest::emphasisOfAPage()

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <vector>
 
 namespace pages
@@ -26,33 +26,67 @@ struct Page {
 // Turns what man writes with its formatting kept into the text it shows and the emphasis of that
 // text. Both kinds of terminal emphasis are read: overstrikes ("X backspace X" bold,
 // "_ backspace X" underlined) and ANSI SGR sequences (italic shows as underline). Every sequence
-// is removed from the text, which is then exactly what man writes without formatting. Bytes come
-// in as man writes them; a character or a sequence split between two pieces is put together.
+// is removed from the text, which is then exactly what man writes without formatting, but for
+// its line ends: "\r\n" and a lone "\r" become "\n", since a text document holds each as one
+// line end. Bytes come in as man writes them: however they are split into pieces, the page is
+// the same.
 class PageDecoder
 {
   public:
     void feed(const QByteArray& bytes);
-    // The text decoded so far up to its last line end, runs counted from the piece's start;
-    // the rest stays for later pieces.
+    // The text decoded so far up to and including its last line end, with the emphasis in the
+    // piece's own positions; the rest of the line stays here. Together, the pieces and what
+    // finish() returns are the page that finish() alone would have returned.
     Page takeLines();
-    // Lines (each ending in a line end) put into the text at the next line end decoded.
+    // Puts lines (each ending in "\n") into the page as plain text, where they split no
+    // character, overstruck cell or sequence: here when no part of a line has been fed since the
+    // last line end, otherwise right after the next line end fed, or at the end of the page.
     void insertLinesAtNextLineEnd(const QString& lines);
+    // The rest of the page; an incomplete character at its end stands as U+FFFD.
     Page finish();
 
   private:
-    enum class State { Text, Escape, ControlSequence, OperatingSystemCommand, OscEscape };
+    enum class State { Text, Escape, ControlSequence, CharacterString };
 
+    // Puts UTF-8 together a byte at a time. A byte that makes no character stands for U+FFFD,
+    // as QString::fromUtf8 reads a whole text.
+    class Utf8
+    {
+      public:
+        template <class Take> void read(unsigned char byte, Take take);
+        template <class Take> void flush(Take take);
+        bool midCharacter() const { return m_missing > 0; }
+
+      private:
+        void start(unsigned char lead);
+        template <class Take> void complete(Take take);
+
+        char32_t m_character = 0;
+        int m_read = 0;
+        int m_missing = 0;
+    };
+
+    bool plainTextNext() const;
+    void takePlainText(const char* from, const char* to);
     void take(char32_t character);
+    void takeInSequence(char32_t character);
+    void endLine();
     void startCell(char32_t character, unsigned char emphasis);
     void endCell();
+    void addRun(qsizetype start, qsizetype length, unsigned char emphasis);
     void applySgr();
+    void insertWaitingLines();
 
-    QStringDecoder m_utf8{QStringDecoder::Utf8};
+    Utf8 m_utf8;
     Page m_page;
+    // Where the line being fed starts in the text.
+    qsizetype m_lineStart = 0;
+    bool m_afterCarriageReturn = false;
+    QString m_waitingLines;
+
     State m_state = State::Text;
-    QString m_sequence;
-    QString m_pendingLines;
-    unsigned char m_sgr = Plain;
+    QByteArray m_sequence;
+    unsigned char m_sgr = 0;
 
     // The character written last on the current line, which a backspace lets the next one
     // overstrike.

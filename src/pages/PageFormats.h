@@ -63,7 +63,9 @@ class PageFormats : public QSyntaxHighlighter
     void colourVisibleBlocks();
 
     QPlainTextEdit* m_area;
-    QObject* m_viewport;
+    // Known apart from the area: the area deletes its viewport while it is being destroyed, and
+    // the viewport's events still come here then.
+    QWidget* m_viewport;
     std::vector<EmphasisRun> m_emphasis;
     std::vector<TextRange> m_matches;
     QColor m_matchColour;
