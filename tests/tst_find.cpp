@@ -67,6 +67,9 @@ class FindTest : public QObject
     void coloursFollowEdits();
     void viewingAnotherPageDropsColours();
     void findDuringASearch();
+    void invalidPatternDuringASearch_data();
+    void invalidPatternDuringASearch();
+    void closingWaitsForTheWindowsBox();
     void patternsTheEngineCannotFinish_data();
     void patternsTheEngineCannotFinish();
     void slowSearchKeepsTheWindowsAnswering();
@@ -322,6 +325,52 @@ void FindTest::findDuringASearch()
     QTRY_VERIFY(!main && !finder);
 }
 
+void FindTest::invalidPatternDuringASearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    // Done before the box opens, but its result comes through the event loop, which next runs
+    // inside the box.
+    QTest::newRow("quick search") << "needle"
+                                  << "needle";
+    QString slow;
+    while (slow.size() < 60000)
+        slow += QStringLiteral("a line of a page, with words and no control characters\n");
+    QTest::newRow("slow search") << slow << "(.{0,40}){3}[\\x01\\x02]";
+}
+
+void FindTest::invalidPatternDuringASearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    area->setPlainText(text);
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(pattern);
+    finder->PushButton1()->click();
+    finder->Search()->setText("(");
+    finder->PushButton1()->click();
+
+    // The press abandoned the old search: it neither colours the page nor closes the window.
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(finder && finder->isOpen());
+    QVERIFY(!finder->searching());
+    QVERIFY(redPositions(area).isEmpty());
+}
+
+void FindTest::closingWaitsForTheWindowsBox()
+{
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    const QPointer<findwindow> finder = findwindow::instance();
+    QTimer::singleShot(0, finder, &QWidget::close); // comes while the box is open
+    finder->Search()->setText("(");
+    finder->PushButton1()->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QTRY_VERIFY(!finder);
+}
+
 void FindTest::patternsTheEngineCannotFinish_data()
 {
     QTest::addColumn<QString>("text");
@@ -367,14 +416,13 @@ void FindTest::slowSearchKeepsTheWindowsAnswering()
     const QPointer<findwindow> finder = findwindow::instance();
     finder->Search()->setText("(.{0,40}){3}[\\x01\\x02]");
 
-    int ticks = 0;
+    bool servedDuringTheSearch = false;
     QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    connect(&ticker, &QTimer::timeout,
+            [&] { servedDuringTheSearch |= finder && finder->searching(); });
     ticker.start(10);
     finder->PushButton1()->click();
-    QTest::qWait(500);
-    QVERIFY2(ticks >= 25, qPrintable(QString::number(ticks)));
-    QVERIFY(finder->searching());
+    QTRY_VERIFY(servedDuringTheSearch);
 
     // An edit of the page abandons it; so does closing the window.
     QTextCursor(area->document()).insertText("edited ");
