@@ -5,22 +5,33 @@
 #include "pages/mainWindow.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
-// Answers the application's dialogs in place and records what they showed.
+// Answers the application's dialogs in place and records what they showed. A message stays
+// "open" for a moment, serving events in a loop of its own as a real modal box does.
 class RecordingDialogs : public framework::Dialogs
 {
   public:
     RecordingDialogs() { install(this); }
     ~RecordingDialogs() override { install(nullptr); }
 
-    void message(QWidget*, Kind kind, const QString& text) override
+    void message(QWidget* parent, Kind kind, const QString& text) override
     {
         messages.append(text);
         kinds.append(kind);
+        const QPointer<QWidget> owner = parent;
+        QEventLoop loop;
+        QTimer::singleShot(80, &loop, &QEventLoop::quit);
+        loop.exec();
+        // A real box is the parent's child, on the caller's stack: deleting the parent now
+        // would free it from under its own loop.
+        QVERIFY2(owner || !parent, "the box's parent was deleted while the box was open");
     }
     QString chooseFolder(QWidget*, const FolderRequest& request) override
     {

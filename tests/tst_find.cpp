@@ -1,9 +1,11 @@
 #include "TestSupport.h"
+#include "find/MatchSearch.h"
 #include "find/findwindow.h"
 #include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
@@ -67,9 +69,14 @@ class FindTest : public QObject
     void coloursFollowEdits();
     void viewingAnotherPageDropsColours();
     void findDuringASearch();
+    void invalidPatternDuringASearch_data();
+    void invalidPatternDuringASearch();
+    void closingWaitsForTheWindowsBox();
     void patternsTheEngineCannotFinish_data();
     void patternsTheEngineCannotFinish();
     void slowSearchKeepsTheWindowsAnswering();
+    void everySearchCanBeAbandoned_data();
+    void everySearchCanBeAbandoned();
     void longTextsArePastedWhole();
 
   private:
@@ -184,6 +191,14 @@ void FindTest::coloursExactlyTheMatches_data()
                                              << "a.b" << Ranges{{3, 4}};
     QTest::newRow("every character") << "ab\ncd"
                                      << "." << Ranges{{0, 1}, {1, 1}, {3, 1}, {4, 1}};
+    QTest::newRow("\\G") << "aab a"
+                         << "\\Ga" << Ranges{{0, 1}, {1, 1}};
+    QTest::newRow("verb") << "xyzABC ABC"
+                          << "(*COMMIT)ABC" << Ranges{{3, 3}, {7, 3}};
+    QTest::newRow("verb-like class") << "f(*x)"
+                                     << "[(*]" << Ranges{{1, 1}, {2, 1}};
+    QTest::newRow("pattern of many items")
+        << QString(20000, 'p') + "q" << QString(20000, 'p') << Ranges{{0, 20000}};
 }
 
 void FindTest::coloursExactlyTheMatches()
@@ -322,6 +337,52 @@ void FindTest::findDuringASearch()
     QTRY_VERIFY(!main && !finder);
 }
 
+void FindTest::invalidPatternDuringASearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    // Done before the box opens, but its result comes through the event loop, which next runs
+    // inside the box.
+    QTest::newRow("quick search") << "needle"
+                                  << "needle";
+    QString slow;
+    while (slow.size() < 60000)
+        slow += QStringLiteral("a line of a page, with words and no control characters\n");
+    QTest::newRow("slow search") << slow << "(.{0,40}){3}[\\x01\\x02]";
+}
+
+void FindTest::invalidPatternDuringASearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    area->setPlainText(text);
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText(pattern);
+    finder->PushButton1()->click();
+    finder->Search()->setText("(");
+    finder->PushButton1()->click();
+
+    // The press abandoned the old search: it neither colours the page nor closes the window.
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(finder && finder->isOpen());
+    QVERIFY(!finder->searching());
+    QVERIFY(redPositions(area).isEmpty());
+}
+
+void FindTest::closingWaitsForTheWindowsBox()
+{
+    RecordingDialogs dialogs;
+    QVERIFY(window->menuHandlers().run("FindFind"));
+    const QPointer<findwindow> finder = findwindow::instance();
+    QTimer::singleShot(0, finder, &QWidget::close); // comes while the box is open
+    finder->Search()->setText("(");
+    finder->PushButton1()->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QTRY_VERIFY(!finder);
+}
+
 void FindTest::patternsTheEngineCannotFinish_data()
 {
     QTest::addColumn<QString>("text");
@@ -333,6 +394,16 @@ void FindTest::patternsTheEngineCannotFinish_data()
                                   << "(.*)*x" << Ranges{{0, 1}} << "line 2, column 1";
     QTest::newRow("alternation") << "aab\n" + longLine + "ab\n"
                                  << "(a|aa)*b" << Ranges{{0, 3}} << "line 2, column 1";
+    // Patterns that look at where an engine call began are searched in longer calls: the stop
+    // is still told where it happened.
+    Ranges before{{0, 3}};
+    for (int line = 1; line < 1000; ++line)
+        before.append({4 + 3 * (line - 1), 2});
+    const QString lateLongLine = "aab\n" + QStringLiteral("ab\n").repeated(999) + longLine + "ab\n";
+    QTest::newRow("verb, line 1001")
+        << lateLongLine << "(*NO_START_OPT)(a|aa)*b" << before << "line 1001, column 1";
+    QTest::newRow("\\G, line 1001")
+        << lateLongLine << "(a|aa)*b|\\Gq" << before << "line 1001, column 1";
 }
 
 void FindTest::patternsTheEngineCannotFinish()
@@ -367,14 +438,13 @@ void FindTest::slowSearchKeepsTheWindowsAnswering()
     const QPointer<findwindow> finder = findwindow::instance();
     finder->Search()->setText("(.{0,40}){3}[\\x01\\x02]");
 
-    int ticks = 0;
+    bool servedDuringTheSearch = false;
     QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    connect(&ticker, &QTimer::timeout,
+            [&] { servedDuringTheSearch |= finder && finder->searching(); });
     ticker.start(10);
     finder->PushButton1()->click();
-    QTest::qWait(500);
-    QVERIFY2(ticks >= 25, qPrintable(QString::number(ticks)));
-    QVERIFY(finder->searching());
+    QTRY_VERIFY(servedDuringTheSearch);
 
     // An edit of the page abandons it; so does closing the window.
     QTextCursor(area->document()).insertText("edited ");
@@ -384,6 +454,48 @@ void FindTest::slowSearchKeepsTheWindowsAnswering()
     QVERIFY(finder->searching());
     finder->close();
     QTRY_VERIFY(!finder);
+}
+
+void FindTest::everySearchCanBeAbandoned_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // Each tries hard at every position of the page below and never matches.
+    QTest::newRow("plain") << "(.{0,45}){4}[\\x01\\x02]";
+    QTest::newRow("\\G") << "(.{0,40}){3}[\\x01\\x02]|\\Gx";
+    QTest::newRow("verb") << "(*NO_START_OPT)(.{0,40}){3}[\\x01\\x02]";
+    QTest::newRow("verb-like class") << "(.{0,40}){3}[\\x01\\x02(*]";
+    QTest::newRow("escaped verb-like") << "(.{0,40}){3}[\\x01\\x02]|\\(*x";
+}
+
+void FindTest::everySearchCanBeAbandoned()
+{
+    QFETCH(QString, pattern);
+    const QString line = QStringLiteral("a line of a page, with words and no control characters, ");
+    QString text;
+    while (text.size() < 200000)
+        text += line.repeated(4) + '\n';
+    area->setPlainText(text);
+    auto startSearch = [&] {
+        QVERIFY(window->menuHandlers().run("FindFind"));
+        findwindow::instance()->Search()->setText(pattern);
+        findwindow::instance()->PushButton1()->click();
+        QVERIFY(find::searchesRunning());
+    };
+
+    startSearch();
+    findwindow::instance()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!find::searchesRunning(), 1000);
+
+    startSearch();
+    find("zzz");
+    QTRY_VERIFY_WITH_TIMEOUT(!find::searchesRunning(), 1000);
+
+    // As at the end of the program.
+    startSearch();
+    QElapsedTimer stopping;
+    stopping.start();
+    find::stopAllSearches();
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 
 void FindTest::longTextsArePastedWhole()

@@ -1,6 +1,5 @@
 #include "MatchSearch.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -12,16 +11,6 @@ namespace find
 
 namespace
 {
-
-// One call of the engine tries start positions only up to a limit, so that a pattern that is
-// slow at every position still returns often enough to be abandoned. The window grows while
-// calls are quick and shrinks when they are slow.
-constexpr PCRE2_SIZE smallestWindow = 1;
-constexpr PCRE2_SIZE largestWindow = 1 << 20;
-constexpr qint64 quickCallNs = 5'000'000;
-constexpr qint64 slowCallNs = 20'000'000;
-// Reading the clock after every match would cost more than matching ".".
-constexpr int callsBetweenClockChecks = 16;
 
 constexpr size_t jitStackStart = 32 * 1024;
 constexpr size_t jitStackMost = 1024 * 1024;
@@ -38,6 +27,20 @@ void addMatch(SearchResult& result, TextRange range)
         result.coloured.push_back(range);
     result.last = range;
     ++result.count;
+}
+
+// What the callout before every item of a pattern sees: whether to stop, and where the attempt in
+// progress began.
+struct Attempt {
+    const std::atomic_bool& abandoned;
+    PCRE2_SIZE start;
+};
+
+int onCallout(pcre2_callout_block_16* block, void* data)
+{
+    auto* attempt = static_cast<Attempt*>(data);
+    attempt->start = block->start_match;
+    return attempt->abandoned.load(std::memory_order_relaxed) ? PCRE2_ERROR_CALLOUT : 0;
 }
 
 } // namespace
@@ -61,31 +64,27 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
     const Owned<pcre2_jit_stack_16, pcre2_jit_stack_free_16> stack(
         pcre2_jit_stack_create_16(jitStackStart, jitStackMost, nullptr));
     pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+    Attempt attempt{abandoned, 0};
+    pcre2_set_callout_16(context.get(), onCallout, &attempt);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastCheck = 0;
-    int callsSinceCheck = 0;
-    PCRE2_SIZE window = pattern.splittable() ? 64 : PCRE2_UNSET;
     // The text is checked for valid UTF-16 once, by the first call.
     uint32_t checked = 0;
-    PCRE2_SIZE offset = 0;
-    bool previousWasEmpty = false;
-
-    auto match = [&](PCRE2_SIZE at, uint32_t options, PCRE2_SIZE lastStart) {
-        pcre2_set_offset_limit_16(context.get(), lastStart);
+    auto match = [&](PCRE2_SIZE at, uint32_t options) {
+        attempt.start = at;
         const int rc = pcre2_match_16(pattern.code(), subject, length, at, options | checked,
                                       data.get(), context.get());
         checked = PCRE2_NO_UTF_CHECK;
         return rc;
     };
 
+    PCRE2_SIZE offset = 0;
+    bool previousWasEmpty = false;
     while (offset <= length) {
         int rc = PCRE2_ERROR_NOMATCH;
         if (previousWasEmpty) {
             // After an empty match, first a non-empty one at the same place, then move on.
-            rc = match(offset, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, PCRE2_UNSET);
+            rc = match(offset, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
             if (rc == PCRE2_ERROR_NOMATCH) {
                 if (++offset < length && QChar::isLowSurrogate(text[qsizetype(offset)].unicode()))
                     ++offset;
@@ -93,43 +92,14 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
                     break;
             }
         }
-        const PCRE2_SIZE lastStart =
-            window == PCRE2_UNSET || offset + window > length ? PCRE2_UNSET : offset + window - 1;
         if (rc == PCRE2_ERROR_NOMATCH)
-            rc = match(offset, 0, lastStart);
-
-        if (++callsSinceCheck >= callsBetweenClockChecks || rc < 0) {
-            const qint64 now = clock.nsecsElapsed();
-            if (rc == PCRE2_ERROR_NOMATCH && window != PCRE2_UNSET) {
-                if (now - lastCheck < quickCallNs)
-                    window = std::min(window * 2, largestWindow);
-                else if (now - lastCheck > slowCallNs)
-                    window = std::max(window / 2, smallestWindow);
-            }
-            lastCheck = now;
-            callsSinceCheck = 0;
-            if (abandoned)
-                return result;
-        }
-
-        if (rc == PCRE2_ERROR_NOMATCH) {
-            if (lastStart == PCRE2_UNSET)
-                break;
-            offset = lastStart + 1;
-            if (offset < length && QChar::isLowSurrogate(text[qsizetype(offset)].unicode()))
-                ++offset;
-            previousWasEmpty = false;
-            continue;
-        }
-        if (rc < 0 && window != PCRE2_UNSET && window > smallestWindow) {
-            // Once more, a position at a time, to tell exactly where the engine gives up.
-            window = smallestWindow;
-            continue;
-        }
+            rc = match(offset, 0);
+        if (abandoned || rc == PCRE2_ERROR_NOMATCH)
+            break;
         if (rc < 0) {
-            result.stoppedAt = int(offset);
+            result.stoppedAt = int(attempt.start);
             result.engineError = rc;
-            return result;
+            break;
         }
         const PCRE2_SIZE start = std::min(ovector[0], ovector[1]);
         const PCRE2_SIZE end = ovector[1];
@@ -152,6 +122,11 @@ namespace
 // Searches whose threads still run, abandoned or not.
 std::vector<std::pair<QPointer<QThread>, std::shared_ptr<BackgroundSearch::Job>>> running;
 } // namespace
+
+bool searchesRunning()
+{
+    return !running.empty();
+}
 
 void stopAllSearches()
 {

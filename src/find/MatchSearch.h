@@ -53,6 +53,9 @@ class BackgroundSearch : public QObject
     std::shared_ptr<Job> m_job;
 };
 
+// Whether the thread of any search still runs, abandoned or not.
+bool searchesRunning();
+
 // Stops every search still running and waits for its thread, which takes a fraction of a
 // second at most: for the end of the application.
 void stopAllSearches();

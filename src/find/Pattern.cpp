@@ -8,11 +8,21 @@ namespace find
 
 Pattern::Pattern(const QString& pattern)
 {
+    // A callout before every item lets a search be stopped inside one long engine call, which
+    // neither a limit on start positions (\G and the verbs look at where a call began) nor the
+    // match limit (counted afresh at every start position) can do.
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code_16* code = pcre2_compile_16(
-        reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-        PCRE2_UTF | PCRE2_MULTILINE | PCRE2_USE_OFFSET_LIMIT, &error, &offset, nullptr);
+    auto compile = [&](uint32_t options) {
+        return pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
+                                PCRE2_SIZE(pattern.size()), PCRE2_UTF | PCRE2_MULTILINE | options,
+                                &error, &offset, nullptr);
+    };
+    pcre2_code_16* code = compile(PCRE2_AUTO_CALLOUT);
+    // The callouts make a compiled pattern several times larger: one of many thousand items may
+    // fit only without them, and its search then stops only between matches.
+    if (!code && error == PCRE2_ERROR_PATTERN_TOO_LARGE)
+        code = compile(0);
     if (!code) {
         m_error = engineMessage(error);
         m_errorOffset = int(offset);
@@ -21,8 +31,6 @@ Pattern::Pattern(const QString& pattern)
     // Without JIT the engine still matches, only slower.
     pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
     m_code.reset(code, pcre2_code_free_16);
-    m_splittable =
-        !pattern.contains(QLatin1String("\\G")) && !pattern.contains(QLatin1String("(*"));
 }
 
 QString engineMessage(int errorCode)

@@ -21,15 +21,11 @@ class Pattern
     int errorOffset() const { return m_errorOffset; }
 
     pcre2_real_code_16* code() const { return m_code.get(); }
-    // Whether a search may be split into windows of start positions: \G and the backtracking
-    // verbs look at where a search call began, so those patterns are searched in one piece.
-    bool splittable() const { return m_splittable; }
 
   private:
     std::shared_ptr<pcre2_real_code_16> m_code;
     QString m_error;
     int m_errorOffset = -1;
-    bool m_splittable = true;
 };
 
 // The engine's own words for one of its error codes.

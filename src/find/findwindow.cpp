@@ -5,6 +5,7 @@
 #include "pages/PageArea.h"
 #include "pages/mainWindow.h"
 
+#include <QCloseEvent>
 #include <QTextBlock>
 #include <limits>
 
@@ -61,17 +62,15 @@ void findwindow::CreateControls0()
 
 void findwindow::PushButton1_Action()
 {
+    delete m_search; // a newer press wins, even one with an invalid pattern
     const find::Pattern pattern(Search()->text());
     if (!pattern.isValid()) {
-        framework::Dialogs::current().message(
-            this, framework::Dialogs::Kind::Warning,
-            tr("The pattern is not a valid regular expression: %1 at position %2.")
-                .arg(pattern.errorString())
-                .arg(pattern.errorOffset()));
+        warn(tr("The pattern is not a valid regular expression: %1 at position %2.")
+                 .arg(pattern.errorString())
+                 .arg(pattern.errorOffset()));
         return;
     }
 
-    delete m_search; // a newer press wins
     PageArea* area = mainWindow::instance()->editarea();
     auto* formats = pages::PageFormats::of(area);
     formats->clearMatches();
@@ -109,10 +108,29 @@ void findwindow::showResult(PageArea* area, const find::SearchResult& result)
                              "are coloured.")
                               .arg(block.blockNumber() + 1)
                               .arg(*result.stoppedAt - block.position() + 1);
-    framework::Dialogs::current().message(
-        this, framework::Dialogs::Kind::Warning,
-        find::isBacktrackingLimit(result.engineError)
-            ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
-            : tr("The search could not go on: %1. %2")
-                  .arg(find::engineMessage(result.engineError), where));
+    warn(find::isBacktrackingLimit(result.engineError)
+             ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
+             : tr("The search could not go on: %1. %2")
+                   .arg(find::engineMessage(result.engineError), where));
+}
+
+void findwindow::warn(const QString& text)
+{
+    m_boxOpen = true;
+    framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning, text);
+    m_boxOpen = false;
+    if (m_closeAfterBox)
+        close();
+}
+
+void findwindow::closeEvent(QCloseEvent* event)
+{
+    // The box lives on the stack of warn(): deleting this window now would free it under its
+    // own event loop.
+    if (m_boxOpen) {
+        m_closeAfterBox = true;
+        event->ignore();
+        return;
+    }
+    framework::Window::closeEvent(event);
 }

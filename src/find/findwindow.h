@@ -35,10 +35,15 @@ class findwindow : public framework::Window
   protected:
     void Layout() override;
     void CreateControls() override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateControls0();
     void showResult(PageArea* area, const find::SearchResult& result);
+    // A modal warning; closing the window waits until the box is gone.
+    void warn(const QString& text);
 
     QPointer<find::BackgroundSearch> m_search;
+    bool m_boxOpen = false;
+    bool m_closeAfterBox = false;
 };
