@@ -7,11 +7,11 @@
 #include "pages/mainWindow.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
-#include <QCommandLineParser>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
-#include <QMainWindow>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
