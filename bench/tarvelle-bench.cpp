@@ -340,7 +340,23 @@ int main(int argc, char* argv[])
     options.addHelpOption();
     options.addOption({"size-kb", "Size of the page for the ratios.", "kilobytes", "1024"});
     options.addOption({"peak-kb", "Size of the page for peak memory.", "kilobytes", "5120"});
+    options.addOption({"view-only",
+                       "Only view this page once, as man finds it, and tell the "
+                       "View's figures and the peak memory.",
+                       "page"});
     options.process(app);
+    if (options.isSet("view-only")) {
+        qputenv("MANPATH", qgetenv("TARVELLE_BENCH_MANPATH"));
+        const ViewTimes times = viewOnce(window, options.value("view-only"));
+        report("view_first_screen_ms", times.firstScreenMs);
+        report("view_complete_ms", times.completeMs);
+        report("view_freeze_ms", times.longestGapMs);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("page_kb %.0f\n", window->editarea()->text().toUtf8().size() / 1024.0);
+        report("peak_rss_mb", usage.ru_maxrss / 1024.0);
+        return 0;
+    }
 
     writePage(manpath.path(), "tarvbench", options.value("size-kb").toInt());
     writePage(manpath.path(), "tarvpeak", options.value("peak-kb").toInt());

@@ -41,6 +41,11 @@ PageFormats::PageFormats(QPlainTextEdit* area, QTextDocument* document)
     // runs that have already moved.
     connect(document, &QTextDocument::contentsChange, this, &PageFormats::followEdit);
     setDocument(document);
+    // The highlighter's own reaction to an edit gives every changed block a layout and a format
+    // per character, which for a page arriving in pieces is most of the cost and the memory.
+    // Blocks get their formats when painted instead.
+    disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+               SLOT(_q_reformatBlocks(int, int, int)));
     m_viewport->installEventFilter(this);
     area->installEventFilter(this); // formats follow the page's font and colours
     makeFormats();

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
+#include <optional>
 
 class PageArea;
 
@@ -32,7 +34,9 @@ class PageLoader : public QObject
     void takeOutput(const QByteArray& bytes);
     void takeErrorOutput(const QByteArray& bytes);
     void show(Page piece);
+    void putSlice();
     void conclude(const commands::Outcome& outcome);
+    void end();
 
     QPointer<PageArea> m_area;
     commands::CommandJob* m_job;
@@ -40,6 +44,10 @@ class PageLoader : public QObject
     // man's error output since its last line end.
     QByteArray m_errorLine;
     bool m_shown = false;
+    // Decoded, not yet in the text area.
+    std::deque<Page> m_waiting;
+    // man's end, known before the last of its page is in the text area.
+    std::optional<commands::Outcome> m_outcome;
 };
 
 } // namespace pages
