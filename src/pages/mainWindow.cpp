@@ -86,6 +86,7 @@ void mainWindow::Layout()
 void mainWindow::CreateControls()
 {
     CreateControls0();
+    addNavigation();
 }
 
 void mainWindow::CreateControls0()

@@ -23,6 +23,8 @@ class mainWindow : public framework::Window
 
     // View: shows the page named in ManPageField.
     void PushButton1_Action();
+    // Puts words into ManPageField and views them, a step in the history of pages viewed.
+    void viewPageNamed(const QString& words);
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
@@ -44,5 +46,6 @@ class mainWindow : public framework::Window
 
   private:
     void CreateControls0();
+    void addNavigation();
     void followWindowSize();
 };
