@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringMatcher>
 #include <algorithm>
 #include <numeric>
 
@@ -79,45 +80,67 @@ void PageIndex::takeLine(QByteArrayView line)
     m_entries.push_back({QString::fromUtf8(line.first(open)),
                          QString::fromUtf8(line.sliced(open + 2, close - open - 2)),
                          QString::fromUtf8(description)});
+    for (auto [folded, text] : {std::pair{&m_names, &m_entries.back().name},
+                                std::pair{&m_descriptions, &m_entries.back().description}}) {
+        folded->starts.push_back(folded->text.size());
+        folded->text.append(text->toLower()).append(QLatin1Char('\n'));
+    }
 }
 
 void PageIndex::finish()
 {
     if (m_loaded)
         return;
-    std::vector<size_t> order(m_entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<Folded> folded;
-    folded.reserve(m_entries.size());
-    for (const IndexEntry& entry : m_entries)
-        folded.push_back({entry.name.toLower(), entry.description.toLower()});
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int byName = folded[a].name.compare(folded[b].name);
+    for (Folded* folded : {&m_names, &m_descriptions})
+        folded->starts.push_back(folded->text.size());
+    m_sorted.resize(m_entries.size());
+    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    std::sort(m_sorted.begin(), m_sorted.end(), [&](size_t a, size_t b) {
+        const int byName = m_names.at(a).compare(m_names.at(b));
         return byName != 0 ? byName < 0 : m_entries[a].section < m_entries[b].section;
     });
-    std::vector<IndexEntry> entries;
-    entries.reserve(order.size());
-    m_folded.clear();
-    m_folded.reserve(order.size());
-    for (size_t at : order) {
-        entries.push_back(std::move(m_entries[at]));
-        m_folded.push_back(std::move(folded[at]));
-    }
-    m_entries = std::move(entries);
+    m_rank.resize(m_sorted.size());
+    for (size_t place = 0; place < m_sorted.size(); ++place)
+        m_rank[m_sorted[place]] = place;
     m_loaded = true;
     emit loaded();
+}
+
+template <class Take> void PageIndex::Folded::rowsHolding(const QString& needle, Take take) const
+{
+    const QStringMatcher matcher(needle);
+    size_t last = starts.size();
+    for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + 1)) {
+        const size_t row =
+            size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+        if (row != last && !take(row))
+            return;
+        last = row;
+    }
 }
 
 bool PageIndex::contains(const QString& name, const QString& section) const
 {
     const QString folded = name.toLower();
-    auto it =
-        std::lower_bound(m_folded.begin(), m_folded.end(), folded,
-                         [](const Folded& entry, const QString& key) { return entry.name < key; });
-    for (; it != m_folded.end() && it->name == folded; ++it)
-        if (m_entries[size_t(it - m_folded.begin())].section.startsWith(section))
+    for (size_t place = firstNamedFrom(folded);
+         place < m_sorted.size() && m_names.at(m_sorted[place]) == folded; ++place)
+        if (m_entries[m_sorted[place]].section.startsWith(section))
             return true;
     return false;
+}
+
+size_t PageIndex::firstNamedFrom(const QString& folded) const
+{
+    size_t low = 0;
+    size_t high = m_sorted.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (m_names.at(m_sorted[middle]) < folded)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 std::vector<int> PageIndex::offers(const QString& typed, int limit) const
@@ -126,36 +149,46 @@ std::vector<int> PageIndex::offers(const QString& typed, int limit) const
     QString section;
     if (words.size() > 1 && isSection(words.first()))
         section = words.takeFirst();
-    if (words.isEmpty())
+    if (words.isEmpty() || !m_loaded)
         return {};
     const QString text = words.join(QLatin1Char(' '));
-    auto inSection = [&](size_t row) { return m_entries[row].section.startsWith(section); };
 
     std::vector<int> rows;
     auto offer = [&](size_t row) {
-        if (inSection(row))
+        if (m_entries[row].section.startsWith(section))
             rows.push_back(int(row));
         return int(rows.size()) < limit;
     };
-    // The index is sorted by name: those starting with the text stand together.
-    auto it =
-        std::lower_bound(m_folded.begin(), m_folded.end(), text,
-                         [](const Folded& entry, const QString& key) { return entry.name < key; });
-    for (; it != m_folded.end() && it->name.startsWith(text); ++it)
-        if (!offer(size_t(it - m_folded.begin())))
+    // Sorted by name, the names that start with the text stand together.
+    for (size_t place = firstNamedFrom(text);
+         place < m_sorted.size() && m_names.at(m_sorted[place]).startsWith(text); ++place)
+        if (!offer(m_sorted[place]))
             return rows;
-    for (size_t row = 0; row < m_folded.size(); ++row)
-        if (m_folded[row].name.indexOf(text) > 0 && !offer(row))
-            return rows;
-    for (size_t row = 0; row < m_folded.size(); ++row) {
-        const Folded& entry = m_folded[row];
-        if (entry.name.contains(text))
-            continue;
-        if (std::all_of(words.begin(), words.end(),
-                        [&](const QString& word) { return entry.description.contains(word); }) &&
-            !offer(row))
-            return rows;
-    }
+    // The other groups are found in the order read, and each is put in order by name.
+    auto inOrder = [&](size_t from) {
+        std::sort(rows.begin() + qsizetype(from), rows.end(),
+                  [&](int a, int b) { return m_rank[size_t(a)] < m_rank[size_t(b)]; });
+        return int(rows.size()) < limit;
+    };
+    size_t from = rows.size();
+    m_names.rowsHolding(text,
+                        [&](size_t row) { return m_names.at(row).startsWith(text) || offer(row); });
+    if (!inOrder(from))
+        return rows;
+    from = rows.size();
+    // The longest word is the rarest: rows holding it are checked for the others.
+    const QString rarest =
+        *std::max_element(words.begin(), words.end(),
+                          [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    m_descriptions.rowsHolding(rarest, [&](size_t row) {
+        const QStringView description = m_descriptions.at(row);
+        if (m_names.at(row).contains(text) ||
+            !std::all_of(words.begin(), words.end(),
+                         [&](const QString& word) { return description.contains(word); }))
+            return true;
+        return offer(row);
+    });
+    inOrder(from);
     return rows;
 }
 

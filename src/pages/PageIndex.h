@@ -46,20 +46,34 @@ class PageIndex : public QObject
     void loaded();
 
   private:
+    // Names and descriptions in lower case, for matching, each kept in one text with a line
+    // feed after every entry: one search through it is much faster than one per entry.
     struct Folded {
-        QString name;
-        QString description;
+        QString text;
+        std::vector<qsizetype> starts;
+        QStringView at(size_t row) const
+        {
+            return QStringView(text).sliced(starts[row], starts[row + 1] - starts[row] - 1);
+        }
+        // The rows holding needle, each once, in order.
+        template <class Take> void rowsHolding(const QString& needle, Take take) const;
     };
 
     void readLines(bool toTheEnd);
     void takeLine(QByteArrayView line);
     void finish();
+    // The first place in the sorted rows whose name is not before folded.
+    size_t firstNamedFrom(const QString& folded) const;
 
     QProcess* m_process = nullptr;
     QByteArray m_unread;
+    // In the order read; made as lines arrive, so that little is left for the end.
     std::vector<IndexEntry> m_entries;
-    // The same in lower case, for matching; sorted by name, then section.
-    std::vector<Folded> m_folded;
+    Folded m_names;
+    Folded m_descriptions;
+    // The rows sorted by name, then section, and each row's place in that order.
+    std::vector<size_t> m_sorted;
+    std::vector<size_t> m_rank;
     bool m_loaded = false;
 };
 
