@@ -2,6 +2,7 @@
 
 #include "PageIndex.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -53,6 +54,8 @@ PageCompleter::PageCompleter(QLineEdit* field, PageIndex* index)
     setModelSorting(QCompleter::UnsortedModel);
     setCaseSensitivity(Qt::CaseInsensitive);
     setMaxVisibleItems(12);
+    // Wider than the field, so that descriptions can be read.
+    popup()->setMinimumWidth(popup()->fontMetrics().averageCharWidth() * 64);
     field->setCompleter(this);
     field->installEventFilter(this);
     // Runs before the field asks the completer for its popup.
