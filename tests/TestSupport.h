@@ -34,13 +34,19 @@ class RecordingDialogs : public framework::Dialogs
     QString folderAnswer;
 };
 
-// Types name into the page field, presses View and waits until the page is shown.
+// Types name into the page field, presses View and waits until the View has ended.
 inline void viewPage(mainWindow* window, const QString& name)
 {
-    QSignalSpy shown(window, &mainWindow::pageShown);
     window->ManPageField()->setText(name);
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
-    QVERIFY(!shown.isEmpty() || shown.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->viewing(), 20000);
+}
+
+// Runs the menu item of a print or a save and waits until its tools have ended.
+inline void runOutput(mainWindow* window, const char* item)
+{
+    QVERIFY(window->menuHandlers().run(QString::fromLatin1(item)));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outputRunning(), 30000);
 }
 
 // Sets an environment variable for the life of the object.

@@ -280,8 +280,8 @@ void FindTest::viewingAnotherPageDropsColours()
     area->setPlainText("needle");
     find("needle");
     QCOMPARE(redPositions(area).size(), 6);
-    window->ManPageField()->setText("tarvfix");
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    viewPage(window, "tarvfix");
+    area = window->editarea();
     QVERIFY(area->toPlainText().contains("needle"));
     QCOMPARE(redPositions(area), QList<int>());
 }

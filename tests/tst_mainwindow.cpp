@@ -31,6 +31,10 @@ class MainWindowTest : public QObject
     void argumentsEnvironmentAndStreams();
     void manMissing();
     void manCrashes();
+    void pageArrivesWhileManWrites_data();
+    void pageArrivesWhileManWrites();
+    void closedDuringView();
+    void warningsNeverSplitALetter();
     void decodesEmphasis_data();
     void decodesEmphasis();
     void emphasisOfAPage();
@@ -61,8 +65,7 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::view(const QString& name)
 {
-    window->ManPageField()->setText(name);
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    viewPage(window, name);
 }
 
 QByteArray MainWindowTest::manOutput(const QStringList& arguments)
@@ -165,7 +168,7 @@ void MainWindowTest::showsWhatManWrites()
 
     // Nothing is cached: a second view runs man again and shows the same page.
     window->editarea()->setPlainText("edited");
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    view(name);
     QCOMPARE(window->editarea()->text(), shown);
 }
 
@@ -237,7 +240,8 @@ void MainWindowTest::argumentsEnvironmentAndStreams()
     writeTool(tools.path(), "man",
               "for word in \"$@\"; do printf '[%s]' \"$word\"; done\n"
               "printf '\\nMANOPT=%s MANPATH=%s\\n' \"${MANOPT-unset}\" \"${MANPATH-unset}\"\n"
-              "echo out-1; echo err-2 >&2; echo out-3; echo err-4 >&2\n"
+              "echo out-1; sleep 0.2; echo err-2 >&2; sleep 0.2; echo out-3; sleep 0.2\n"
+              "echo err-4 >&2; sleep 0.2\n"
               "printf 'bad \\377 byte \\303\\251\\n'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     ScopedEnvironment manopt("MANOPT", "-H");
@@ -297,6 +301,98 @@ Runs runsOf(const std::vector<pages::EmphasisRun>& emphasis)
 constexpr int B = pages::Bold;
 constexpr int U = pages::Underline;
 } // namespace
+
+namespace
+{
+
+// Whether the process whose id a stand-in wrote into file is still running.
+bool standInRuns(const QString& file)
+{
+    QFile pid(file);
+    return pid.open(QIODevice::ReadOnly) &&
+           QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid.readAll().trimmed()));
+}
+
+} // namespace
+
+void MainWindowTest::pageArrivesWhileManWrites_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("a new View") << "View";
+}
+
+// A man that writes the top of a page and hangs: the top can be read meanwhile, and stopping it
+// ends man and shows nothing more of it.
+void MainWindowTest::pageArrivesWhileManWrites()
+{
+    QFETCH(QString, stop);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "[ \"$2\" = other ] && { echo other page; exit 0; }\n"
+              "echo $$ > \"$(dirname \"$0\")/pid\"\n"
+              "echo 'TOP OF THE PAGE'; sleep 2; echo 'too late'; sleep 600\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    window->editarea()->setPlainText("earlier page");
+    RecordingDialogs dialogs;
+
+    window->ManPageField()->setText("hung");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(window->editarea()->toPlainText().contains("TOP OF THE PAGE"));
+    QVERIFY(window->viewing());
+    window->editarea()->selectAll(); // the page can be used while it arrives
+    QCOMPARE(window->editarea()->textCursor().selectedText(),
+             QStringLiteral("TOP OF THE PAGE\u2029"));
+
+    QSignalSpy ended(window, &mainWindow::viewEnded);
+    if (stop == "Esc")
+        QTest::keyClick(window, Qt::Key_Escape);
+    else
+        viewPage(window, "other");
+    QVERIFY(!ended.isEmpty());
+    QTRY_VERIFY(!standInRuns(tools.filePath("pid")));
+    QCOMPARE(window->editarea()->toPlainText(),
+             stop == "Esc" ? QStringLiteral("TOP OF THE PAGE\n") : QStringLiteral("other page\n"));
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+// The window closed while man runs: man is stopped and nothing touches the window afterwards
+// (under AddressSanitizer a use after free would show here).
+void MainWindowTest::closedDuringView()
+{
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "echo $$ > \"$(dirname \"$0\")/pid\"\n"
+              "echo 'partial'; sleep 1; echo 'rest'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    RecordingDialogs dialogs;
+    const QPointer<mainWindow> closing = window;
+    closing->ManPageField()->setText("slow");
+    QTest::mouseClick(closing->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(closing->editarea()->toPlainText().contains("partial"));
+    QCoreApplication::postEvent(closing->windowHandle(), new QCloseEvent); // as the title bar's ×
+    QTRY_VERIFY(closing.isNull());
+    QTRY_VERIFY(!standInRuns(tools.filePath("pid")));
+    QVERIFY(dialogs.messages.isEmpty());
+    window = mainWindow::instance();
+}
+
+// man's warnings come on their own stream: one that arrives inside an overstruck letter goes
+// after the line, and the letter stays whole.
+void MainWindowTest::warningsNeverSplitALetter()
+{
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "printf -- '--no-full, --n'; printf 'o\\b'; sleep 0.3\n"
+              "echo 'troff: a warning' >&2; sleep 0.3\n"
+              "printf 'o-full\\nnext line\\n'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("page");
+    QCOMPARE(window->editarea()->text(),
+             QStringLiteral("--no-full, --no-full\ntroff: a warning\nnext line\n"));
+    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
+             (Runs{{14, 1, pages::Bold}}));
+}
 
 void MainWindowTest::decodesEmphasis_data()
 {
@@ -417,7 +513,7 @@ void MainWindowTest::noBreakSpacesSurvive()
     writeTool(tools.path(), "lp",
               "for file; do :; done; cp \"$file\" \"$(dirname \"$0\")/printed\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
     QFile printed(tools.filePath("printed"));
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QCOMPARE(printed.readAll(), window->editarea()->text().toUtf8());

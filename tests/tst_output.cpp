@@ -101,10 +101,10 @@ void OutputTest::printsTheShownText()
     // Edits in the text area are what gets printed, as UTF-8, with no line end added.
     window->ManPageField()->setText(" 3  tarvfix ");
     window->editarea()->setPlainText(QString::fromUtf8("edited Größe 日本語 😀\nlast line"));
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
     window->editarea()->clear();
     window->ManPageField()->clear();
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
 
     const QString printFile = App::instance()->temporaryFile("printout.txt");
     QCOMPARE(QString::fromUtf8(readFile(tools.filePath("arguments"))),
@@ -140,7 +140,7 @@ void OutputTest::printFailures()
     ScopedEnvironment path("PATH", lp.isEmpty() ? QFile::encodeName(tools.path())
                                                 : pathWithFirst(tools.path()));
     window->editarea()->setPlainText("page");
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
 
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].startsWith("Printing failed") &&
@@ -165,7 +165,7 @@ void OutputTest::printsThroughARealScheduler()
         QStringLiteral("Printed by Tarvelle test %1").arg(QCoreApplication::applicationPid());
     window->ManPageField()->setText("tarvfix");
     window->editarea()->setPlainText(marker + "\n");
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
     QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join('\n')));
 
     auto printed = [&] {
@@ -229,7 +229,7 @@ void OutputTest::savesThePage()
     dialogs->folderAnswer = folder;
     window->ManPageField()->setText(pageName);
     window->editarea()->setPlainText("edits here never reach the PDF");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
     QDir::setCurrent(savedCurrent);
 
     // Section one holds characters groff has no glyph for, and says so.
@@ -255,7 +255,7 @@ void OutputTest::folderDialog()
 {
     dialogs->folderAnswer.clear(); // the user cancels
     window->ManPageField()->setText("tarvfix");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
 
     QCOMPARE(dialogs->folderRequests.size(), 1);
     const auto& request = dialogs->folderRequests[0];
@@ -285,7 +285,7 @@ void OutputTest::saveFailuresKeepFilesIntact()
     writeFile(folder.filePath(pageName + ".pdf"), "keep me");
     dialogs->folderAnswer = folderGone ? folder.filePath("gone") : folder.path();
     window->ManPageField()->setText(pageName);
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
 
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].contains("not saved") && dialogs->messages[0].contains(expected),
@@ -310,7 +310,7 @@ void OutputTest::unusableFileNames()
     QTemporaryDir folder;
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText(pageName);
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].contains("no usable file name"),
              qPrintable(dialogs->messages[0]));
@@ -330,7 +330,7 @@ void OutputTest::ps2pdfMissing()
     QTemporaryDir folder;
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText("tarvfix");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
 
     QCOMPARE(dialogs->messages.size(), 1);
     QVERIFY2(dialogs->messages[0].contains("ps2pdf is not installed (Debian package ghostscript)"),
@@ -369,7 +369,7 @@ void OutputTest::misbehavingTypesetters()
     writeFile(folder.filePath("3 tarvfix.pdf"), "keep me");
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText("3 tarvfix");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
 
     QCOMPARE(dialogs->messages.size(), 1);
     const QString message = dialogs->messages[0];
@@ -391,7 +391,7 @@ void OutputTest::symbolicLinkIsReplacedNotFollowed()
     QVERIFY(QFile::link(outside.filePath("precious"), folder.filePath("3 tarvfix.pdf")));
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText("3 tarvfix");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
 
     QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder.path()});
     QCOMPARE(readFile(outside.filePath("precious")), QByteArray("precious"));
@@ -420,7 +420,7 @@ void OutputTest::fullFileSystems()
     writeFile(folder.filePath("3 tarvfix.pdf"), "keep me");
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText("3 tarvfix");
-    QVERIFY(window->menuHandlers().run("FileSavePdf"));
+    runOutput(window, "FileSavePdf");
     const QStringList left = filesIn(folder.path());
     const QByteArray kept = readFile(folder.filePath("3 tarvfix.pdf"));
     unmount(folder.path());
@@ -434,11 +434,10 @@ void OutputTest::fullFileSystems()
     dialogs->messages.clear();
     const QString privateFolder = QFileInfo(App::instance()->temporaryFile("x")).path();
     mountFull(privateFolder);
-    window->ManPageField()->setText("tarvfix");
-    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    viewPage(window, "tarvfix");
     const QString shown = window->editarea()->text();
     window->editarea()->setPlainText(QString(100000, 'p'));
-    QVERIFY(window->menuHandlers().run("FilePrint"));
+    runOutput(window, "FilePrint");
     unmount(privateFolder);
     QVERIFY2(shown.contains("SEE ALSO") && shown.endsWith("\n"), qPrintable(shown));
     QCOMPARE(dialogs->messages.size(), 1);

@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "MainMenuBar.h"
+#include "commands/ToolProcesses.h"
 #include "find/MatchSearch.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ App::App(int& argc, char** argv)
         icon.addFile(QLatin1String(file));
     setWindowIcon(icon);
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
+    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllTools);
 }
 
 App::~App() = default;

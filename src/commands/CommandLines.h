@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandRunner.h"
+#include "CommandJob.h"
 
 // The command lines of the application, built from the page name as the user typed it.
 namespace commands

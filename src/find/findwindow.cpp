@@ -77,6 +77,7 @@ void findwindow::PushButton1_Action()
     m_search = new find::BackgroundSearch(pattern, area->text(), this);
     // An edit or a new page makes the positions found meaningless.
     connect(formats, &pages::PageFormats::textEdited, m_search, &find::BackgroundSearch::abandon);
+    connect(area, &PageArea::pageReplaced, m_search, &find::BackgroundSearch::abandon);
     connect(area, &QObject::destroyed, m_search, &find::BackgroundSearch::abandon);
     connect(m_search, &find::BackgroundSearch::finished, this,
             [this, area](const find::SearchResult& result) { showResult(area, result); });

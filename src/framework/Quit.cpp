@@ -12,7 +12,6 @@ namespace framework
 namespace
 {
 
-bool requested = false;
 int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: the event loop reads the pipe and does the rest.
@@ -26,13 +25,7 @@ void onSignal(int)
 
 void requestQuit()
 {
-    requested = true;
     QCoreApplication::quit();
-}
-
-bool quitRequested()
-{
-    return requested;
 }
 
 void quitOnTerminationSignals()

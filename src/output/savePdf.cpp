@@ -1,6 +1,6 @@
+#include "ToolProgress.h"
 #include "WholeFile.h"
 #include "commands/CommandLines.h"
-#include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"
 
@@ -37,10 +37,12 @@ QString documentsFolder()
 bool mainWindow::FileSavePdf_Action()
 {
     using Kind = framework::Dialogs::Kind;
+    if (!outputIdle())
+        return true;
     framework::Dialogs& dialogs = framework::Dialogs::current();
     const QString folder = dialogs.chooseFolder(
         this, {tr("Select Folder"), tr("Select"), tr("Prompt Text"), documentsFolder()});
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !outputIdle())
         return true;
 
     const QString pageName = ManPageField()->text();
@@ -52,26 +54,36 @@ bool mainWindow::FileSavePdf_Action()
         return true;
     }
 
-    commands::Outcome outcome;
-    QByteArray typesetting;
-    {
-        framework::BusyCursor busy;
-        outcome = commands::runPipe(commands::typesetCommand(pageName), commands::pdfCommand(),
-                                    &typesetting);
-    }
-    if (outcome.interrupted)
-        return true;
+    auto* job = new commands::CommandJob(this);
+    m_output = job;
+    job->keepWholeOutput();
+    connect(job, &commands::CommandJob::finished, this,
+            [this, job, folder, fileName](const commands::Outcome& outcome) {
+                job->deleteLater();
+                m_output.clear();
+                savePdf(outcome, folder, fileName);
+            });
+    output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
+    job->startPipe(commands::typesetCommand(pageName), commands::pdfCommand());
+    return true;
+}
+
+void mainWindow::savePdf(const commands::Outcome& outcome, const QString& folder,
+                         const QString& fileName)
+{
+    using Kind = framework::Dialogs::Kind;
+    framework::Dialogs& dialogs = framework::Dialogs::current();
     if (!outcome.succeeded) {
         dialogs.message(this, Kind::Warning,
                         tr("The page was not saved as PDF: %1").arg(outcome.problem));
-        return true;
+        return;
     }
     if (!outcome.output.startsWith("%PDF-")) {
         dialogs.message(this, Kind::Warning,
                         outcome.output.isEmpty()
                             ? tr("The page was not saved as PDF: ps2pdf wrote nothing.")
                             : tr("The page was not saved as PDF: what ps2pdf wrote is no PDF."));
-        return true;
+        return;
     }
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
@@ -79,15 +91,15 @@ bool mainWindow::FileSavePdf_Action()
         !error.isEmpty()) {
         dialogs.message(this, Kind::Warning,
                         tr("The page was not saved in %1: %2").arg(nativeFolder, error));
-        return true;
+        return;
     }
     QString saved = QStringLiteral("Man page was saved in ") + nativeFolder;
-    const QStringList complaints =
-        QString::fromLocal8Bit(typesetting).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList complaints = QString::fromLocal8Bit(outcome.firstErrorOutput)
+                                       .trimmed()
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!complaints.isEmpty())
         saved += tr("\n\nThe PDF may be incomplete; groff reported:\n%1")
                      .arg(complaints.first(std::min(complaints.size(), typesettingLinesQuoted))
                               .join(QLatin1Char('\n')));
     dialogs.message(this, complaints.isEmpty() ? Kind::Information : Kind::Warning, saved);
-    return true;
 }

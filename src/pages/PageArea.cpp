@@ -18,7 +18,7 @@ QString withLineEnds(QString text)
 
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
 {
-    new pages::PageFormats(this);
+    new pages::PageFormats(this, document());
 }
 
 QFont PageArea::fixedPitch(QFont themeFont)
@@ -39,8 +39,51 @@ QString PageArea::text() const
 
 void PageArea::showPage(const pages::Page& page)
 {
-    setPlainText(page.text);
-    pages::PageFormats::of(this)->setEmphasis(page.emphasis);
+    beginPage();
+    appendToPage(page);
+    endPage(true);
+}
+
+void PageArea::beginPage()
+{
+    endPage(true);
+    emit pageReplaced();
+    // The earlier page stays aside until the new one is known to be good.
+    m_earlier = document();
+    m_earlier->setParent(this);
+    auto* page = new QTextDocument(this);
+    page->setDocumentLayout(new QPlainTextDocumentLayout(page));
+    page->setDefaultFont(font());
+    page->setUndoRedoEnabled(false);
+    new pages::PageFormats(this, page);
+    setDocument(page);
+}
+
+void PageArea::appendToPage(const pages::Page& piece)
+{
+    const int offset = document()->characterCount() - 1;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(piece.text);
+    pages::PageFormats::of(this)->addEmphasis(piece.emphasis, offset);
+    if (offset == 0)
+        moveCursor(QTextCursor::Start); // the text went in where the cursor was: the end
+}
+
+void PageArea::endPage(bool keep)
+{
+    if (!m_earlier)
+        return;
+    QTextDocument* dropped = document();
+    if (keep) {
+        dropped = m_earlier;
+        document()->setUndoRedoEnabled(true);
+    } else {
+        emit pageReplaced();
+        setDocument(m_earlier);
+    }
+    m_earlier.clear();
+    delete dropped;
 }
 
 QMimeData* PageArea::createMimeDataFromSelection() const

@@ -3,6 +3,7 @@
 #include "PageDecoder.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 // The text area that shows a page. Its text is the page's characters exactly: QPlainTextEdit's
 // own plain text turns no-break spaces into blanks, which would change what is printed, copied
@@ -20,6 +21,20 @@ class PageArea : public QPlainTextEdit
     QString text() const;
     void showPage(const pages::Page& page);
 
+    // A page that arrives in pieces: beginPage shows a new, empty page, each piece goes at its
+    // end, and endPage keeps it, or brings the earlier page back. Edits of the page are undoable
+    // once it is kept; the page itself is no edit to undo.
+    void beginPage();
+    void appendToPage(const pages::Page& piece);
+    void endPage(bool keep);
+
+  signals:
+    // The text shown was replaced by another page: positions in it mean nothing any more.
+    void pageReplaced();
+
   protected:
     QMimeData* createMimeDataFromSelection() const override;
+
+  private:
+    QPointer<QTextDocument> m_earlier;
 };

@@ -26,9 +26,36 @@ void PageDecoder::feed(const QByteArray& bytes)
     }
 }
 
+Page PageDecoder::takeLines()
+{
+    const qsizetype end = m_page.text.lastIndexOf(QLatin1Char('\n')) + 1;
+    Page piece;
+    if (end == 0)
+        return piece;
+    piece.text = m_page.text.first(end);
+    m_page.text.remove(0, end);
+    auto firstLeft = std::find_if(m_page.emphasis.begin(), m_page.emphasis.end(),
+                                  [end](const EmphasisRun& run) { return run.start >= end; });
+    piece.emphasis.assign(m_page.emphasis.begin(), firstLeft);
+    m_page.emphasis.erase(m_page.emphasis.begin(), firstLeft);
+    for (EmphasisRun& run : m_page.emphasis)
+        run.start -= int(end);
+    m_cellStart -= end;
+    return piece;
+}
+
+void PageDecoder::insertLinesAtNextLineEnd(const QString& lines)
+{
+    if (m_page.text.isEmpty() || m_page.text.endsWith(QLatin1Char('\n')))
+        m_page.text += lines;
+    else
+        m_pendingLines += lines;
+}
+
 Page PageDecoder::finish()
 {
     endCell();
+    m_page.text += std::exchange(m_pendingLines, {});
     m_page.text.squeeze();
     return std::move(m_page);
 }
@@ -77,6 +104,7 @@ void PageDecoder::take(char32_t character)
         endCell();
         m_overstrike = false;
         m_page.text.append(QLatin1Char('\n'));
+        m_page.text += std::exchange(m_pendingLines, {});
         return;
     }
     if (m_overstrike) {

@@ -32,6 +32,11 @@ class PageDecoder
 {
   public:
     void feed(const QByteArray& bytes);
+    // The text decoded so far up to its last line end, runs counted from the piece's start;
+    // the rest stays for later pieces.
+    Page takeLines();
+    // Lines (each ending in a line end) put into the text at the next line end decoded.
+    void insertLinesAtNextLineEnd(const QString& lines);
     Page finish();
 
   private:
@@ -46,6 +51,7 @@ class PageDecoder
     Page m_page;
     State m_state = State::Text;
     QString m_sequence;
+    QString m_pendingLines;
     unsigned char m_sgr = Plain;
 
     // The character written last on the current line, which a backspace lets the next one

@@ -33,18 +33,20 @@ template <class Run> auto firstEndingAfter(const std::vector<Run>& runs, int pos
 
 } // namespace
 
-PageFormats::PageFormats(QPlainTextEdit* area) : QSyntaxHighlighter(area), m_area(area)
+PageFormats::PageFormats(QPlainTextEdit* area, QTextDocument* document)
+    : QSyntaxHighlighter(static_cast<QObject*>(document)), m_area(area),
+      m_viewport(area->viewport())
 {
     // Connected before the highlighter's own reaction to edits, so blocks are formatted with
     // runs that have already moved.
-    connect(area->document(), &QTextDocument::contentsChange, this, &PageFormats::followEdit);
-    setDocument(area->document());
-    area->viewport()->installEventFilter(this);
+    connect(document, &QTextDocument::contentsChange, this, &PageFormats::followEdit);
+    setDocument(document);
+    m_viewport->installEventFilter(this);
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
 {
-    return area->findChild<PageFormats*>(QString(), Qt::FindDirectChildrenOnly);
+    return area->document()->findChild<PageFormats*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void PageFormats::setEmphasis(std::vector<EmphasisRun> runs)
@@ -52,6 +54,14 @@ void PageFormats::setEmphasis(std::vector<EmphasisRun> runs)
     m_emphasis = std::move(runs);
     makeFormats(); // for the font the page is shown in now
     formatsChanged();
+}
+
+void PageFormats::addEmphasis(const std::vector<EmphasisRun>& runs, int offset)
+{
+    for (const EmphasisRun& run : runs)
+        m_emphasis.push_back({run.start + offset, run.length, run.emphasis});
+    if (!runs.empty())
+        formatsChanged();
 }
 
 void PageFormats::setMatches(std::vector<TextRange> ranges, const QColor& colour)
@@ -135,7 +145,8 @@ void PageFormats::highlightBlock(const QString& text)
 
 bool PageFormats::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Paint)
+    // Only the pointer is compared: the viewport is also watched while the area is destroyed.
+    if (watched == m_viewport && event->type() == QEvent::Paint && m_area->document() == document())
         colourVisibleBlocks();
     return QSyntaxHighlighter::eventFilter(watched, event);
 }
@@ -162,6 +173,12 @@ void PageFormats::followEdit(int position, int removed, int added)
     emit textEdited();
     const int shift = added - removed;
     const int removedEnd = position + removed;
+    // Text added after every run, as a page arriving piece by piece is, moves nothing.
+    const auto endsBefore = [position](const auto& runs) {
+        return runs.empty() || runs.back().end() <= position;
+    };
+    if (removed == 0 && endsBefore(m_emphasis) && endsBefore(m_matches))
+        return;
 
     auto keptMatch = m_matches.begin();
     for (const TextRange& range : m_matches) {

@@ -31,13 +31,16 @@ class PageFormats : public QSyntaxHighlighter
 {
     Q_OBJECT
   public:
-    // Made with the text area, while it is still empty: attached to a long text, the
-    // highlighter would first go through all of it.
-    explicit PageFormats(QPlainTextEdit* area);
+    // Made with each document of the text area, while it is still empty: attached to a long
+    // text, the highlighter would first go through all of it. The document owns it.
+    PageFormats(QPlainTextEdit* area, QTextDocument* document);
 
+    // The formats of the document the area shows.
     static PageFormats* of(QPlainTextEdit* area);
 
     void setEmphasis(std::vector<EmphasisRun> runs);
+    // Runs of text just added at the end of the page, their positions counted from offset.
+    void addEmphasis(const std::vector<EmphasisRun>& runs, int offset);
     void setMatches(std::vector<TextRange> ranges, const QColor& colour);
     // Every character gets back the text area's own text colour.
     void clearMatches() { setMatches({}, m_matchColour); }
@@ -60,6 +63,7 @@ class PageFormats : public QSyntaxHighlighter
     void colourVisibleBlocks();
 
     QPlainTextEdit* m_area;
+    QObject* m_viewport;
     std::vector<EmphasisRun> m_emphasis;
     std::vector<TextRange> m_matches;
     QColor m_matchColour;

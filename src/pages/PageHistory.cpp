@@ -23,6 +23,8 @@ PageHistory::PageHistory(mainWindow* window) : QObject(window), m_window(window)
     connect(window->PushButton1(), &QPushButton::clicked, this,
             [this] { record(m_window->ManPageField()->text()); });
     connect(window, &mainWindow::pageShown, this, &PageHistory::restoreScroll);
+    // A View stopped or failed restores nothing, not even on a later View.
+    connect(window, &mainWindow::viewEnded, this, [this] { m_scrollToRestore.reset(); });
     // The mouse's side buttons reach whichever control is under the pointer.
     qApp->installEventFilter(this);
 }
@@ -66,7 +68,6 @@ void PageHistory::restoreScroll()
 {
     if (m_scrollToRestore)
         m_window->editarea()->verticalScrollBar()->setValue(*m_scrollToRestore);
-    m_scrollToRestore.reset();
 }
 
 bool PageHistory::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,8 @@
 #include "mainWindow.h"
 
-#include "app/App.h"
+#include "PageLoader.h"
 #include "app/MainMenuBar.h"
 #include "commands/CommandLines.h"
-#include "framework/BusyCursor.h"
 #include "framework/Dialogs.h"
 #include "icoman.h"
 
@@ -136,6 +135,9 @@ void mainWindow::CreateControls0()
 
     setTabOrder(field, view);
     setTabOrder(view, area);
+
+    m_stopView = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &mainWindow::stopView);
+    m_stopView->setEnabled(false); // Esc is free for others while no View runs
 }
 
 void mainWindow::AddMenuHandlers()
@@ -161,24 +163,51 @@ void mainWindow::followWindowSize()
 
 void mainWindow::PushButton1_Action()
 {
-    pages::PageDecoder decoder;
-    commands::Outcome outcome;
-    {
-        framework::BusyCursor busy;
-        outcome = commands::runMerged(commands::pageCommand(ManPageField()->text(), manWidth()),
-                                      [&decoder](const QByteArray& chunk) { decoder.feed(chunk); });
-    }
-    if (outcome.interrupted)
+    stopView(); // one View at a time: the newer press wins
+    auto* loader = new pages::PageLoader(
+        editarea(), commands::pageCommand(ManPageField()->text(), manWidth()), this);
+    m_view = loader;
+    m_stopView->setEnabled(true);
+    connect(loader, &pages::PageLoader::finished, this, &mainWindow::viewFinished);
+}
+
+void mainWindow::stopView()
+{
+    if (m_view.isNull())
         return;
+    delete m_view;
+    m_stopView->setEnabled(false);
+    emit viewEnded();
+}
+
+void mainWindow::viewFinished(const commands::Outcome& outcome)
+{
+    m_view->deleteLater();
+    m_view.clear();
+    m_stopView->setEnabled(false);
     // A page man does not know is no failure here: its complaint is shown as the page.
     if (!outcome.started || outcome.crashed) {
+        emit viewEnded();
         framework::Dialogs::current().message(
             this, framework::Dialogs::Kind::Warning,
             tr("The page cannot be shown: %1").arg(outcome.problem));
         return;
     }
-    editarea()->showPage(decoder.finish());
     emit pageShown();
+    emit viewEnded();
+}
+
+void mainWindow::whenPageComplete(const std::function<void()>& work)
+{
+    if (!viewing()) {
+        work();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &mainWindow::viewEnded, this, [once, work] {
+        disconnect(*once);
+        work();
+    });
 }
 
 int mainWindow::manWidth() const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "PageArea.h"
+#include "commands/CommandJob.h"
 #include "framework/Window.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 // The main window: a page name is typed at the top and the page is shown in the text area below.
 class mainWindow : public framework::Window
@@ -21,10 +24,17 @@ class mainWindow : public framework::Window
     QPushButton* PushButton1() const;
     QLabel* Canvas1() const;
 
-    // View: shows the page named in ManPageField.
+    // View: shows the page named in ManPageField as man writes it. A View still running is
+    // stopped first; Esc stops it too.
     void PushButton1_Action();
     // Puts words into ManPageField and views them, a step in the history of pages viewed.
     void viewPageNamed(const QString& words);
+    // Whether a View is still putting its page into the text area.
+    bool viewing() const { return !m_view.isNull(); }
+    // Stops the running View; the text area keeps what had arrived.
+    void stopView();
+    // Whether a print or a save is running.
+    bool outputRunning() const { return !m_output.isNull(); }
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
@@ -37,6 +47,8 @@ class mainWindow : public framework::Window
   signals:
     // A View has put the whole page into the text area (a page man does not know included).
     void pageShown();
+    // A View has ended: done, failed or stopped.
+    void viewEnded();
 
   protected:
     void Layout() override;
@@ -48,4 +60,16 @@ class mainWindow : public framework::Window
     void CreateControls0();
     void addNavigation();
     void followWindowSize();
+    void viewFinished(const commands::Outcome& outcome);
+    // Runs work now, or once the page has arrived when a View is still running.
+    void whenPageComplete(const std::function<void()>& work);
+
+    // Print and Save as pdf: output/.
+    void print();
+    void savePdf(const commands::Outcome& outcome, const QString& folder, const QString& fileName);
+    bool outputIdle();
+
+    QPointer<QObject> m_view;
+    QPointer<commands::CommandJob> m_output;
+    QShortcut* m_stopView = nullptr;
 };

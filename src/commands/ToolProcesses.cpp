@@ -1,0 +1,98 @@
+#include "ToolProcesses.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
+#include <vector>
+
+namespace commands
+{
+
+namespace
+{
+
+constexpr int killAfterMs = 1000;
+// At the end of the application: how long tools get to end on SIGTERM.
+constexpr int endingGraceMs = 250;
+
+std::vector<QPointer<QProcess>> tools;
+// Groups sent SIGTERM whose SIGKILL is still to come.
+std::vector<pid_t> groupsToKill;
+
+// Owns retired processes until they have ended.
+QObject* retirement()
+{
+    static QPointer<QObject> owner;
+    if (!owner)
+        owner = new QObject(QCoreApplication::instance());
+    return owner;
+}
+
+pid_t groupOf(const QProcess* process)
+{
+    return process->state() == QProcess::NotRunning ? 0 : pid_t(process->processId());
+}
+
+void signalGroup(pid_t group, int signal)
+{
+    if (group > 0) // never 0: that would be our own group
+        ::kill(-group, signal);
+}
+
+} // namespace
+
+void runInOwnGroup(QProcess* process)
+{
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    std::erase_if(tools, [](const QPointer<QProcess>& tool) { return tool.isNull(); });
+    tools.emplace_back(process);
+}
+
+void retire(QProcess* process)
+{
+    process->disconnect();
+    process->setParent(retirement());
+    const pid_t group = groupOf(process);
+    if (group == 0) {
+        process->deleteLater();
+        return;
+    }
+    // Nobody reads its output any more: a tool that writes gets EPIPE instead of blocking.
+    process->closeReadChannel(QProcess::StandardOutput);
+    process->closeReadChannel(QProcess::StandardError);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    signalGroup(group, SIGTERM);
+    groupsToKill.push_back(group);
+    QTimer::singleShot(killAfterMs, retirement(), [group] {
+        signalGroup(group, SIGKILL);
+        std::erase(groupsToKill, group);
+    });
+}
+
+void stopAllTools()
+{
+    std::vector<std::pair<QPointer<QProcess>, pid_t>> running;
+    for (const QPointer<QProcess>& tool : tools)
+        if (tool && groupOf(tool) > 0)
+            running.emplace_back(tool, groupOf(tool));
+    for (const auto& [tool, group] : running)
+        signalGroup(group, SIGTERM);
+    const QDeadlineTimer grace(endingGraceMs);
+    for (const auto& [tool, group] : running)
+        if (tool)
+            tool->waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)));
+    for (const auto& [tool, group] : running)
+        signalGroup(group, SIGKILL);
+    for (pid_t group : groupsToKill)
+        signalGroup(group, SIGKILL);
+    groupsToKill.clear();
+    for (const auto& [tool, group] : running)
+        if (tool)
+            tool->waitForFinished(100);
+}
+
+} // namespace commands
