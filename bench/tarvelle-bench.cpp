@@ -289,6 +289,7 @@ int main(int argc, char* argv[])
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
 
     report("startup_ms", startupMs);
+    report("complete_keystroke_ms", completeKeystroke());
     report("view_ms", view);
     report("view_ratio", view / man);
     std::printf("view_emphasis_ranges %zu\n",
@@ -318,6 +319,5 @@ int main(int argc, char* argv[])
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_page_kb %.0f\n", window->editarea()->text().toUtf8().size() / 1024.0);
     report("peak_rss_mb", usage.ru_maxrss / 1024.0);
-    report("complete_keystroke_ms", completeKeystroke());
     return 0;
 }
