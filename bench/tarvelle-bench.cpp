@@ -3,7 +3,9 @@
 
 #include "app/App.h"
 #include "find/findwindow.h"
+#include "pages/PageCompleter.h"
 #include "pages/PageFormats.h"
+#include "pages/PageIndex.h"
 #include "pages/mainWindow.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -316,6 +319,48 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
     return {longestGap, stoppedAfter};
 }
 
+// The longest a keystroke in the page field waits for its offers, over words typed letter by
+// letter, with an index of 25,000 made-up pages as man-db lists them.
+double completeKeystroke()
+{
+    const QStringList syllables{"ab", "cur", "do", "fi", "get", "ho",  "ix", "ka", "lo", "man",
+                                "no", "pri", "qu", "ro", "se",  "tar", "ul", "vi", "wo", "zy"};
+    const QStringList words{"print", "list", "file", "system", "control", "format", "manual",
+                            "user",  "the",  "of",   "and",    "library", "call",   "device"};
+    quint32 seed = 4242;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    QByteArray listing;
+    for (int page = 0; page < 25000; ++page) {
+        QString name;
+        for (int part = 0, parts = 2 + int(next() % 3); part < parts; ++part)
+            name += syllables[int(next() % syllables.size())];
+        QStringList description;
+        for (int word = 0; word < 6; ++word)
+            description.append(words[int(next() % words.size())]);
+        listing += QStringLiteral("%1 (%2) - %3\n")
+                       .arg(name, QString::number(1 + next() % 8), description.join(' '))
+                       .toUtf8();
+    }
+    QLineEdit field;
+    pages::PageIndex index;
+    index.readListing(listing);
+    new pages::PageCompleter(&field, &index);
+    field.show();
+    if (!QTest::qWaitForWindowExposed(&field))
+        qFatal("the field did not appear");
+    double worst = 0;
+    for (const char* typed : {"tarmanpri", "zzqx", "a", "list print", "3 curdo"}) {
+        field.clear();
+        for (const char* letter = typed; *letter; ++letter) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(&field, *letter);
+            worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        }
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -373,6 +418,8 @@ int main(int argc, char* argv[])
     const double man = manAlone("tarvbench", manpath.filePath("alone.txt"));
     const QString text = window->editarea()->text();
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
+
+    report("complete_keystroke_ms", completeKeystroke());
     report("view_ms", view);
     report("view_ratio", view / man);
     std::printf("view_emphasis_ranges %zu\n",

@@ -1,6 +1,8 @@
 #include "CommandLines.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace commands
 {
@@ -11,11 +13,31 @@ QStringList pageWords(const QString& pageName)
     return pageName.split(whiteSpace, Qt::SkipEmptyParts);
 }
 
+namespace
+{
+
+// Page files are named as such (-l) rather than left to man's guess, when the whole name is
+// one file (its path may hold blanks) or each word is a path.
+QStringList manArguments(const QString& pageName)
+{
+    const QString whole = pageName.trimmed();
+    if (whole.contains(QLatin1Char('/')) && QFileInfo(whole).isFile())
+        return {QStringLiteral("-l"), QStringLiteral("--"), whole};
+    const QStringList words = pageWords(pageName);
+    const bool files = !words.isEmpty() && std::all_of(words.begin(), words.end(), [](auto& word) {
+        return word.contains(QLatin1Char('/'));
+    });
+    QStringList arguments = files ? QStringList{QStringLiteral("-l")} : QStringList{};
+    return arguments << QStringLiteral("--") << words;
+}
+
+} // namespace
+
 Command pageCommand(const QString& pageName, int width)
 {
     // Kept formatting carries the page's emphasis; the text stays what man writes without it.
     Command command{QStringLiteral("man"),
-                    QStringList{QStringLiteral("--")} + pageWords(pageName),
+                    manArguments(pageName),
                     {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}}};
     if (width > 0)
         command.environment.emplace_back(QStringLiteral("MANWIDTH"), QString::number(width));
@@ -24,8 +46,7 @@ Command pageCommand(const QString& pageName, int width)
 
 Command typesetCommand(const QString& pageName)
 {
-    return {QStringLiteral("man"),
-            QStringList{QStringLiteral("-t"), QStringLiteral("--")} + pageWords(pageName)};
+    return {QStringLiteral("man"), QStringList{QStringLiteral("-t")} + manArguments(pageName)};
 }
 
 Command pdfCommand()
@@ -36,6 +57,11 @@ Command pdfCommand()
 Command printCommand(const QString& title, const QString& file)
 {
     return {QStringLiteral("lp"), {QStringLiteral("-t"), title, QStringLiteral("--"), file}};
+}
+
+Command indexCommand()
+{
+    return {QStringLiteral("apropos"), {QStringLiteral("-l"), QStringLiteral(".")}};
 }
 
 } // namespace commands

@@ -10,10 +10,11 @@ namespace commands
 QStringList pageWords(const QString& pageName);
 
 // man -- WORDS: after "--" every word is a page name, even one that starts with "-". A width
-// above 0 lays the page out for that many columns.
+// above 0 lays the page out for that many columns. When every word is a path (holds a "/"), the
+// words are page files: man -l -- FILES.
 Command pageCommand(const QString& pageName, int width = 0);
 
-// man -t -- WORDS: the page typeset as PostScript.
+// man -t -- WORDS (or man -t -l -- FILES): the page typeset as PostScript.
 Command typesetCommand(const QString& pageName);
 
 // ps2pdf - -: PostScript on standard input to PDF on standard output.
@@ -21,5 +22,8 @@ Command pdfCommand();
 
 // lp -t TITLE -- FILE: hands a file to the print spooler.
 Command printCommand(const QString& title, const QString& file);
+
+// apropos -l .: every page in man-db's index, one a line, with its whole description.
+Command indexCommand();
 
 } // namespace commands

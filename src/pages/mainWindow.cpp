@@ -87,6 +87,7 @@ void mainWindow::Layout()
 void mainWindow::CreateControls()
 {
     CreateControls0();
+    addNavigation();
 }
 
 void mainWindow::CreateControls0()

@@ -27,6 +27,8 @@ class mainWindow : public framework::Window
     // View: shows the page named in ManPageField as man writes it. A View still running is
     // stopped first; Esc stops it too.
     void PushButton1_Action();
+    // Puts words into ManPageField and views them, a step in the history of pages viewed.
+    void viewPageNamed(const QString& words);
     // Whether a View is still putting its page into the text area.
     bool viewing() const { return !m_view.isNull(); }
     // Stops the running View; the text area keeps what had arrived.
@@ -56,6 +58,7 @@ class mainWindow : public framework::Window
 
   private:
     void CreateControls0();
+    void addNavigation();
     void followWindowSize();
     void viewFinished(const commands::Outcome& outcome);
     // Runs work now, or once the page has arrived when a View is still running.

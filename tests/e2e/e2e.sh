@@ -283,6 +283,37 @@ kill -0 "$man_pid" 2>/dev/null && fail "man left running after the window was cl
 grep -q 'AddressSanitizer\|runtime error' "$work/tarvelle.log" && fail "$(cat "$work/tarvelle.log")"
 ran+=(11)
 
+step "12: started on a man: address; Ctrl+click follows a reference, Alt+Left goes back"
+cp -r "$manpath" "$work/indexed"
+mandb -q -c "$work/indexed" || fail "mandb cannot index the test pages"
+field_text() {
+    click 323 73
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    clipboard
+}
+MANPATH="$work/indexed" "$tarvelle" man:tarvlinks >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 1.5
+[ "$(field_text)" = tarvlinks ] || fail "man:tarvlinks did not view tarvlinks: $(field_text)"
+# tarvfix(1) in the first line of DESCRIPTION, 46 columns in.
+xdotool mousemove --window "$main" 357 205 keydown ctrl click 1 keyup ctrl
+sleep 1.5
+shot 12-followed
+[ "$(field_text)" = "1 tarvfix" ] || fail "Ctrl+click did not follow tarvfix(1): $(field_text)"
+xdotool key alt+Left
+sleep 1.5
+[ "$(field_text)" = tarvlinks ] || fail "Alt+Left did not go back: $(field_text)"
+click 400 300
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+clipboard | grep -q "fixture page whose references lead" || fail "going back did not show tarvlinks"
+xdotool key ctrl+q
+ends_cleanly "after following a reference"
+ran+=(12)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"
