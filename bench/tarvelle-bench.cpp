@@ -13,8 +13,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
