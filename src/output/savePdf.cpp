@@ -56,6 +56,7 @@ bool mainWindow::FileSavePdf_Action()
 
     auto* job = new commands::CommandJob(this);
     m_output = job;
+    output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
     job->keepWholeOutput();
     connect(job, &commands::CommandJob::finished, this,
             [this, job, folder, fileName](const commands::Outcome& outcome) {
@@ -63,7 +64,6 @@ bool mainWindow::FileSavePdf_Action()
                 m_output.clear();
                 savePdf(outcome, folder, fileName);
             });
-    output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
     job->startPipe(commands::typesetCommand(pageName), commands::pdfCommand());
     return true;
 }
