@@ -35,6 +35,7 @@ class MainWindowTest : public QObject
     void pageArrivesWhileManWrites();
     void closedDuringView();
     void warningsNeverSplitALetter();
+    void veryLongLines();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
     void coloursUnderAnyTheme_data();
@@ -593,6 +594,43 @@ void MainWindowTest::itsOwnManualPage()
     view("tarvelle");
     QCOMPARE(window->editarea()->text().toUtf8(), manOutput({"-l", page}));
     QVERIFY(window->editarea()->text().contains("REGULAR EXPRESSIONS"));
+}
+
+// A line of 10,000 characters is shown in several blocks, so no single block takes long to lay
+// out, but the page's text, its emphasis, Find and copying see one line.
+void MainWindowTest::veryLongLines()
+{
+    QTemporaryDir tools;
+    // "BOLD" overstruck across the first block border (4096), "needle" across the second.
+    writeTool(tools.path(), "man",
+              "printf 'first\\n'; head -c 4094 /dev/zero | tr '\\0' a\n"
+              "printf 'B\\bBO\\bOL\\bLD\\bD'; head -c 4090 /dev/zero | tr '\\0' b\n"
+              "printf 'needle'; head -c 1800 /dev/zero | tr '\\0' c; printf '\\nlast\\n'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("long");
+    PageArea* area = window->editarea();
+    const QString line =
+        QString(4094, 'a') + "BOLD" + QString(4090, 'b') + "needle" + QString(1800, 'c');
+    QCOMPARE(area->text(), "first\n" + line + "\nlast\n");
+    QVERIFY(area->document()->blockCount() > 4);
+
+    // Emphasis on the right letters, whatever block they are in.
+    QString bold;
+    for (const auto& run : pages::PageFormats::of(area)->emphasis())
+        for (int at = run.start; at < run.end(); ++at)
+            bold += area->document()->characterAt(at);
+    QCOMPARE(bold.remove(QChar::ParagraphSeparator), QStringLiteral("BOLD"));
+
+    // Find sees the one line; its match is coloured and selected across the border.
+    RecordingDialogs dialogs;
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText("b{4090}needlec+$");
+    finder->PushButton1()->click();
+    QTRY_VERIFY(finder.isNull());
+    QVERIFY(dialogs.messages.isEmpty());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    area->copy();
+    QCOMPARE(clipboard->text(), QString(4090, 'b') + "needle" + QString(1800, 'c'));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

@@ -1,6 +1,7 @@
 #include "findwindow.h"
 
 #include "framework/Dialogs.h"
+#include "pages/LongLines.h"
 #include "pages/MatchCount.h"
 #include "pages/PageArea.h"
 #include "pages/mainWindow.h"
@@ -12,6 +13,24 @@
 namespace
 {
 const QColor matchColour(0xff, 0x00, 0x00);
+
+// The page's text was searched; the document shows very long lines broken into several blocks.
+find::SearchResult inDocument(PageArea* area, find::SearchResult result)
+{
+    const pages::LongLines* lines = pages::LongLines::of(area->document());
+    if (!lines->anyBroken())
+        return result;
+    const auto toDocument = [lines](pages::TextRange& range) {
+        const int start = lines->toDocument(range.start);
+        range = {start, lines->toDocument(range.end()) - start};
+    };
+    std::for_each(result.coloured.begin(), result.coloured.end(), toDocument);
+    if (result.last)
+        toDocument(*result.last);
+    if (result.stoppedAt)
+        result.stoppedAt = lines->toDocument(*result.stoppedAt);
+    return result;
+}
 } // namespace
 
 findwindow* findwindow::instance()
@@ -83,9 +102,10 @@ void findwindow::PushButton1_Action()
             [this, area](const find::SearchResult& result) { showResult(area, result); });
 }
 
-void findwindow::showResult(PageArea* area, const find::SearchResult& result)
+void findwindow::showResult(PageArea* area, const find::SearchResult& found)
 {
     m_search->deleteLater();
+    const find::SearchResult result = inDocument(area, found);
     QTextCursor selection = area->textCursor();
     if (result.last && !result.stoppedAt) {
         selection.setPosition(result.last->start);

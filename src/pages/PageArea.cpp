@@ -1,5 +1,6 @@
 #include "PageArea.h"
 
+#include "LongLines.h"
 #include "MatchCount.h"
 #include "MatchSteps.h"
 #include "PageFormats.h"
@@ -21,6 +22,7 @@ QString withLineEnds(QString text)
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     new pages::PageFormats(this, document());
+    new pages::LongLines(document());
     new pages::MatchSteps(this);
     new pages::MatchCount(this);
 }
@@ -38,7 +40,7 @@ QFont PageArea::fixedPitch(QFont themeFont)
 
 QString PageArea::text() const
 {
-    return withLineEnds(document()->toRawText());
+    return pages::LongLines::of(document())->pageText(withLineEnds(document()->toRawText()), 0);
 }
 
 void PageArea::showPage(const pages::Page& page)
@@ -60,17 +62,28 @@ void PageArea::beginPage()
     page->setDefaultFont(font());
     page->setUndoRedoEnabled(false);
     new pages::PageFormats(this, page);
+    new pages::LongLines(page);
     setDocument(page);
 }
 
 void PageArea::appendToPage(const pages::Page& piece)
 {
-    const int offset = document()->characterCount() - 1;
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(piece.text);
-    pages::PageFormats::of(this)->addEmphasis(piece.emphasis, offset);
-    if (offset == 0)
+    auto* lines = pages::LongLines::of(document());
+    const int start = lines->pageLength();
+    lines->append(piece.text);
+    auto* formats = pages::PageFormats::of(this);
+    if (lines->anyBroken()) {
+        std::vector<pages::EmphasisRun> runs;
+        runs.reserve(piece.emphasis.size());
+        for (const pages::EmphasisRun& run : piece.emphasis) {
+            const int from = lines->toDocument(start + run.start);
+            runs.push_back({from, lines->toDocument(start + run.end()) - from, run.emphasis});
+        }
+        formats->addEmphasis(runs, 0);
+    } else {
+        formats->addEmphasis(piece.emphasis, start);
+    }
+    if (start == 0)
         moveCursor(QTextCursor::Start); // the text went in where the cursor was: the end
 }
 
@@ -93,6 +106,8 @@ void PageArea::endPage(bool keep)
 QMimeData* PageArea::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData;
-    data->setText(withLineEnds(textCursor().selectedText()));
+    data->setText(
+        pages::LongLines::of(document())
+            ->pageText(withLineEnds(textCursor().selectedText()), textCursor().selectionStart()));
     return data;
 }

@@ -13,28 +13,42 @@ namespace
 
 // The GUI thread puts text into the page for this long at most before it serves other events.
 constexpr qint64 sliceNs = 12'000'000;
-// Text goes in by whole lines, this many characters at a time at most where lines allow.
-constexpr qsizetype charactersAtOnce = 32 * 1024;
-
-// The first lines of piece, about `most` characters, taken out of it.
-Page takeFirstLines(Page& piece, qsizetype most)
-{
-    const qsizetype end = piece.text.lastIndexOf(QLatin1Char('\n'), most - 1) + 1;
-    if (end == 0 || end == piece.text.size())
-        return std::exchange(piece, {});
-    Page first{piece.text.first(end), {}};
-    piece.text.remove(0, end);
-    // Runs never cross a line end.
-    auto rest = std::find_if(piece.emphasis.begin(), piece.emphasis.end(),
-                             [end](const EmphasisRun& run) { return run.start >= end; });
-    first.emphasis.assign(piece.emphasis.begin(), rest);
-    piece.emphasis.erase(piece.emphasis.begin(), rest);
-    for (EmphasisRun& run : piece.emphasis)
-        run.start -= int(end);
-    return first;
-}
+// Text goes in this many characters at a time at most.
+constexpr qsizetype charactersAtOnce = 8 * 1024;
 
 } // namespace
+
+// The next part of the first waiting piece, about `most` characters: whole lines where there
+// are any, else a part of one very long line. The piece itself is not moved: a line of megabytes
+// is taken in thousands of parts.
+Page PageLoader::takeWaiting(qsizetype most)
+{
+    Waiting& waiting = m_waiting.front();
+    const QString& text = waiting.page.text;
+    const auto& runs = waiting.page.emphasis;
+    const qsizetype from = waiting.from;
+    qsizetype end = text.size();
+    if (end - from > most) {
+        const qsizetype lineEnd = QStringView(text).sliced(from, most).lastIndexOf(u'\n');
+        if (lineEnd >= 0)
+            end = from + lineEnd + 1;
+        else
+            end = text[from + most].isLowSurrogate() ? from + most - 1 : from + most;
+    }
+    Page part{text.sliced(from, end - from), {}};
+    for (; waiting.run < runs.size() && runs[waiting.run].start < end; ++waiting.run) {
+        const EmphasisRun& run = runs[waiting.run];
+        const int start = std::max(run.start, int(from));
+        part.emphasis.push_back(
+            {start - int(from), std::min(run.end(), int(end)) - start, run.emphasis});
+        if (run.end() > end)
+            break; // goes on in the next part
+    }
+    waiting.from = end;
+    if (end == text.size())
+        m_waiting.pop_front();
+    return part;
+}
 
 PageLoader::PageLoader(PageArea* area, const commands::Command& command, QObject* parent)
     : QObject(parent), m_area(area), m_job(new commands::CommandJob(this))
@@ -54,8 +68,8 @@ PageLoader::~PageLoader()
 
 void PageLoader::takeOutput(const QByteArray& bytes)
 {
-    m_decoder.feed(bytes);
-    show(m_decoder.takeLines());
+    m_arrived.push_back({bytes, false});
+    putSoon();
 }
 
 // Warnings go in between two lines of the page, never into the middle of a letter.
@@ -65,42 +79,76 @@ void PageLoader::takeErrorOutput(const QByteArray& bytes)
     const qsizetype lineEnd = m_errorLine.lastIndexOf('\n');
     if (lineEnd < 0)
         return;
-    m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(m_errorLine.first(lineEnd + 1)));
+    m_arrived.push_back({m_errorLine.first(lineEnd + 1), true});
     m_errorLine.remove(0, lineEnd + 1);
+    putSoon();
+}
+
+void PageLoader::putSoon()
+{
+    if (!m_sliceDue)
+        putSlice();
+}
+
+// man's output is decoded and put into the page in slices between events, so the window
+// answers at any page size and the first screenful is painted as soon as it is there. What
+// man writes faster than that waits as bytes, half the size of decoded text.
+void PageLoader::putSlice()
+{
+    m_sliceDue = false;
+    if (!m_area)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.nsecsElapsed() < sliceNs && (!m_waiting.empty() || !m_arrived.empty())) {
+        if (m_waiting.empty()) {
+            decodeSome();
+            continue;
+        }
+        if (!m_shown) {
+            m_area->beginPage();
+            m_shown = true;
+        }
+        m_area->appendToPage(takeWaiting(charactersAtOnce));
+    }
+    if (m_waiting.empty() && m_arrived.empty() && m_outcome && !m_decoderFinished) {
+        if (!m_errorLine.isEmpty())
+            m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(m_errorLine));
+        show(m_decoder.finish());
+        m_decoderFinished = true;
+        if (!m_shown) {
+            m_area->beginPage(); // an empty page is a page too
+            m_shown = true;
+        }
+    }
+    if (!m_waiting.empty() || !m_arrived.empty()) {
+        m_sliceDue = true;
+        QTimer::singleShot(0, this, &PageLoader::putSlice);
+    } else if (m_decoderFinished) {
+        end();
+    }
+}
+
+void PageLoader::decodeSome()
+{
+    Arrival& arrival = m_arrived.front();
+    if (arrival.error) {
+        m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(arrival.bytes));
+        m_arrived.pop_front();
+    } else if (arrival.bytes.size() <= charactersAtOnce) {
+        m_decoder.feed(arrival.bytes);
+        m_arrived.pop_front();
+    } else {
+        m_decoder.feed(arrival.bytes.first(charactersAtOnce));
+        arrival.bytes.remove(0, charactersAtOnce);
+    }
     show(m_decoder.takeLines());
 }
 
 void PageLoader::show(Page piece)
 {
-    if (piece.text.isEmpty())
-        return;
-    m_waiting.push_back(std::move(piece));
-    if (m_waiting.size() == 1)
-        putSlice();
-}
-
-// Text goes into the page in slices between events, so the window answers at any page size
-// and the first screenful is painted as soon as it is there.
-void PageLoader::putSlice()
-{
-    if (!m_area)
-        return;
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_waiting.empty() && slice.nsecsElapsed() < sliceNs) {
-        if (!m_shown) {
-            m_area->beginPage();
-            m_shown = true;
-        }
-        const Page lines = takeFirstLines(m_waiting.front(), charactersAtOnce);
-        if (m_waiting.front().text.isEmpty())
-            m_waiting.pop_front();
-        m_area->appendToPage(lines);
-    }
-    if (!m_waiting.empty())
-        QTimer::singleShot(0, this, &PageLoader::putSlice);
-    else if (m_outcome)
-        end();
+    if (!piece.text.isEmpty())
+        m_waiting.push_back({std::move(piece)});
 }
 
 void PageLoader::conclude(const commands::Outcome& outcome)
@@ -109,19 +157,11 @@ void PageLoader::conclude(const commands::Outcome& outcome)
     // A crash makes what arrived no page: the earlier one comes back.
     if (!outcome.started || outcome.crashed) {
         m_waiting.clear();
+        m_arrived.clear();
         end();
         return;
     }
-    if (!m_errorLine.isEmpty())
-        m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(m_errorLine));
-    if (!m_shown && m_area) {
-        m_area->beginPage(); // an empty page is a page too
-        m_shown = true;
-    }
-    const bool idle = m_waiting.empty();
-    show(m_decoder.finish());
-    if (idle && m_waiting.empty())
-        end();
+    putSoon();
 }
 
 void PageLoader::end()

@@ -33,8 +33,11 @@ class PageLoader : public QObject
   private:
     void takeOutput(const QByteArray& bytes);
     void takeErrorOutput(const QByteArray& bytes);
-    void show(Page piece);
+    void putSoon();
     void putSlice();
+    void decodeSome();
+    void show(Page piece);
+    Page takeWaiting(qsizetype most);
     void conclude(const commands::Outcome& outcome);
     void end();
 
@@ -44,8 +47,21 @@ class PageLoader : public QObject
     // man's error output since its last line end.
     QByteArray m_errorLine;
     bool m_shown = false;
-    // Decoded, not yet in the text area.
-    std::deque<Page> m_waiting;
+    // man's output and error output as read, in the order read, not yet decoded.
+    struct Arrival {
+        QByteArray bytes;
+        bool error = false;
+    };
+    std::deque<Arrival> m_arrived;
+    // Decoded, not yet in the text area from `from` on.
+    struct Waiting {
+        Page page;
+        qsizetype from = 0;
+        std::size_t run = 0; // the first run not wholly in the text area
+    };
+    std::deque<Waiting> m_waiting;
+    bool m_sliceDue = false;
+    bool m_decoderFinished = false;
     // man's end, known before the last of its page is in the text area.
     std::optional<commands::Outcome> m_outcome;
 };
