@@ -108,13 +108,8 @@ CommandJob::Stage& CommandJob::addStage(const Command& command)
     QProcess* process = stage.process;
     prepare(*process, command);
     connect(process, &QProcess::started, this, [&stage] { stage.started = true; });
-    connect(process, &QProcess::readyReadStandardError, this, [this, &stage] {
-        const QByteArray bytes = stage.process->readAllStandardError();
-        if (m_errorSink)
-            m_errorSink(bytes);
-        else
-            stage.errors.append(bytes);
-    });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, &stage] { readErrorOutput(stage); });
     connect(process, &QProcess::finished, this, [this, &stage] {
         stage.ended = true;
         stageEnded();
@@ -137,19 +132,36 @@ CommandJob::Stage& CommandJob::addStage(const Command& command)
 void CommandJob::launch()
 {
     Stage& last = *m_stages.back();
-    connect(last.process, &QProcess::readyReadStandardOutput, this, [this, &last] {
-        const QByteArray bytes = last.process->readAllStandardOutput();
-        if (m_outputSink)
-            m_outputSink(bytes);
-        else if (m_wholeOutput)
-            last.wholeOutput += bytes;
-        else
-            last.output.append(bytes);
-    });
+    connect(last.process, &QProcess::readyReadStandardOutput, this,
+            [this, &last] { readOutput(last); });
     // The reader first, so that the writer never starts without one.
     for (auto stage = m_stages.rbegin(); stage != m_stages.rend() && !m_concluded; ++stage)
         if (!(*stage)->ended)
             (*stage)->process->start();
+}
+
+void CommandJob::readOutput(Stage& stage)
+{
+    const QByteArray bytes = stage.process->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    if (m_outputSink)
+        m_outputSink(bytes);
+    else if (m_wholeOutput)
+        stage.wholeOutput += bytes;
+    else
+        stage.output.append(bytes);
+}
+
+void CommandJob::readErrorOutput(Stage& stage)
+{
+    const QByteArray bytes = stage.process->readAllStandardError();
+    if (bytes.isEmpty())
+        return;
+    if (m_errorSink)
+        m_errorSink(bytes);
+    else
+        stage.errors.append(bytes);
 }
 
 void CommandJob::stageEnded()
@@ -168,26 +180,12 @@ void CommandJob::stageEnded()
 void CommandJob::conclude()
 {
     // The last data may still be buffered when a process is reported finished.
-    for (const auto& stage : m_stages) {
-        if (!stage->process)
-            continue;
-        if (const QByteArray rest = stage->process->readAllStandardError(); !rest.isEmpty()) {
-            if (m_errorSink)
-                m_errorSink(rest);
-            else
-                stage->errors.append(rest);
-        }
-    }
+    for (const auto& stage : m_stages)
+        if (stage->process)
+            readErrorOutput(*stage);
     Stage& last = *m_stages.back();
-    if (const QByteArray rest = last.process ? last.process->readAllStandardOutput() : QByteArray();
-        !rest.isEmpty()) {
-        if (m_outputSink)
-            m_outputSink(rest);
-        else if (m_wholeOutput)
-            last.wholeOutput += rest;
-        else
-            last.output.append(rest);
-    }
+    if (last.process)
+        readOutput(last);
 
     // A program that could not start explains everything; otherwise the first that failed.
     auto failing = std::find_if(m_stages.begin(), m_stages.end(),

@@ -70,6 +70,8 @@ class CommandJob : public QObject
   private:
     Stage& addStage(const Command& command);
     void launch();
+    void readOutput(Stage& stage);
+    void readErrorOutput(Stage& stage);
     void stageEnded();
     void conclude();
 

@@ -31,6 +31,20 @@ ends_cleanly() {
     [ "$status" -eq 0 ] || fail "exit status $status $1"
     [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind $1: $(ls -A "$work/tmp")"
 }
+# Starts the program with the environment assignments given after the page's name, and views
+# that page in it.
+start_and_view() {
+    local page=$1
+    shift
+    env "$@" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+    app=$!
+    children="$app"
+    main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+    sleep 0.5
+    click 323 73
+    xdotool type --delay 20 "$page"
+    xdotool key Tab space
+}
 red_pixels() {
     import -window "$main" "$work/window.png"
     convert "$work/window.png" -crop 760x480+20+115 +repage -fuzz 20% -fill black +opaque '#ff0000' \
@@ -175,14 +189,7 @@ mkdir -p "$work/big/man1"
     echo '.SH DESCRIPTION'
     for i in $(seq 1 4000); do echo "Line $i of a long page, with words and no control characters."; done
 } >"$work/big/man1/tarvbig.1"
-MANPATH="$work/big" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
-app=$!
-children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
-sleep 0.5
-click 323 73
-xdotool type --delay 20 tarvbig
-xdotool key Tab space
+start_and_view tarvbig MANPATH="$work/big"
 sleep 1.5
 menu_find
 xdotool key Down Return
@@ -227,14 +234,7 @@ echo 'THE TOP OF A PAGE THAT NEVER ENDS'
 sleep 600
 TOOL
 chmod +x "$work/hung/man"
-PATH="$work/hung:$PATH" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
-app=$!
-children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
-sleep 0.5
-click 323 73
-xdotool type --delay 20 hung
-xdotool key Tab space
+start_and_view hung PATH="$work/hung:$PATH"
 sleep 1
 click 400 300 # into the page
 xdotool key ctrl+a ctrl+c
@@ -265,14 +265,7 @@ echo 'partial page'
 sleep 3
 echo 'rest of the page'
 TOOL
-PATH="$work/hung:$PATH" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
-app=$!
-children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
-sleep 0.5
-click 323 73
-xdotool type --delay 20 slow
-xdotool key Tab space
+start_and_view slow PATH="$work/hung:$PATH"
 sleep 0.5
 man_pid=$(cat "$work/hung/pid")
 python3 "$here/e2e/wm-close.py" "$main"
