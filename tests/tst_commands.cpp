@@ -78,12 +78,13 @@ void CommandsTest::pipeReportsTheFirstFailure_data()
     QTest::newRow("both succeed") << "echo data; echo note >&2"
                                   << "cat"
                                   << "";
-    QTest::newRow("first fails") << "echo bad >&2; exit 3"
-                                 << "cat"
-                                 << "sh exited with status 3.\nbad";
+    QTest::newRow("first fails")
+        << "echo bad >&2; exit 3"
+        << "cat"
+        << "sh reported an error.\n\nsh exited with status 3 and said:\nbad";
     QTest::newRow("second fails") << "echo data"
                                   << "cat >/dev/null; exit 4"
-                                  << "sh exited with status 4.";
+                                  << "sh reported an error.\n\nsh exited with status 4.";
 }
 
 void CommandsTest::pipeReportsTheFirstFailure()

@@ -56,8 +56,8 @@ class OutputTest : public QObject
     void cleanup();
 
     void printsTheShownText();
-    void printFailures_data();
-    void printFailures();
+    void failureMessages_data();
+    void failureMessages();
     void printsThroughARealScheduler();
 
     void savesThePage_data();
@@ -125,36 +125,89 @@ void OutputTest::printsTheShownText()
     QVERIFY(dialogs->messages.isEmpty());
 }
 
-void OutputTest::printFailures_data()
+void OutputTest::failureMessages_data()
 {
-    QTest::addColumn<QByteArray>("lp");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("no destination")
-        << QByteArray("echo 'lp: No default destination.' >&2; exit 1\n")
-        << "No default destination.";
-    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << "lp ended abnormally";
-    QTest::newRow("not installed")
-        << QByteArray() << "lp is not installed (Debian package cups-client)";
-    QTest::newRow("error output flood")
-        << QByteArray("yes 'lp: a complaint' | head -n 3000 >&2; exit 1\n") << "lp: a complaint";
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tool");      // empty: the real tools alone
+    QTest::addColumn<QByteArray>("script"); // empty: the tool is not installed
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("heading"); // the message's first line
+    QTest::addColumn<QString>("advice");  // in the lines above the blank line
+    QTest::addColumn<QString>("report");  // the tool's words and status, below it
+    const QString addPrinter =
+        "Add a printer in the desktop's printer settings or with lpadmin, then make it the "
+        "default (lpadmin -d NAME) or name it in the LPDEST or PRINTER variable.";
+    QTest::newRow("no default destination")
+        << "FilePrint"
+        << "lp" << QByteArray("echo '/usr/bin/lp: Error - No default destination.' >&2; exit 1\n")
+        << "tarvfix"
+        << "Printing failed: no printer is set up." << addPrinter
+        << "lp exited with status 1 and said:\n/usr/bin/lp: Error - No default destination.";
+    QTest::newRow("printer missing")
+        << "FilePrint"
+        << "lp"
+        << QByteArray("echo 'lp: Error - The printer or class does not exist.' >&2; exit 1\n")
+        << "tarvfix"
+        << "Printing failed: the printer asked for is not set up." << addPrinter
+        << "lp exited with status 1 and said:\nlp: Error - The printer or class does not exist.";
+    QTest::newRow("lp killed") << "FilePrint"
+                               << "lp" << QByteArray("echo 'lp: going' >&2; kill -9 $$\n")
+                               << "tarvfix"
+                               << "Printing failed: lp ended abnormally." << QString()
+                               << "lp said:\nlp: going";
+    QTest::newRow("lp not installed")
+        << "FilePrint"
+        << "lp" << QByteArray() << "tarvfix"
+        << "Printing failed: lp is not installed (Debian package cups-client)." << QString()
+        << QString();
+    QTest::newRow("lp floods its error output")
+        << "FilePrint"
+        << "lp" << QByteArray("yes 'lp: a complaint' | head -n 3000 >&2; exit 2\n") << "tarvfix"
+        << "Printing failed: lp reported an error." << QString()
+        << "lp exited with status 2 and said:\nlp: a complaint\nlp: a complaint\n";
+    QTest::newRow("no such page")
+        << "FileSavePdf" << QString() << QByteArray() << " 3  nosuch "
+        << "The page was not saved as PDF: there is no manual page \"3 nosuch\"." << QString()
+        << "man exited with status 16 and said:\nNo manual entry for nosuch in section 3";
+    QTest::newRow("ps2pdf fails")
+        << "FileSavePdf"
+        << "ps2pdf" << QByteArray("cat >/dev/null; echo 'Error: /undefined in foo' >&2; exit 1\n")
+        << "3 tarvfix"
+        << "The page was not saved as PDF: ps2pdf reported an error." << QString()
+        << "ps2pdf exited with status 1 and said:\nError: /undefined in foo";
 }
 
-void OutputTest::printFailures()
+// A failure's message starts with what went wrong and what to do, the tool's words and exit
+// status after a blank line, where the box puts them below.
+void OutputTest::failureMessages()
 {
-    QFETCH(QByteArray, lp);
-    QFETCH(QString, expected);
+    QFETCH(QString, item);
+    QFETCH(QString, tool);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, page);
+    QFETCH(QString, heading);
+    QFETCH(QString, advice);
+    QFETCH(QString, report);
     QTemporaryDir tools;
-    if (!lp.isEmpty())
-        writeTool(tools.path(), "lp", lp);
-    ScopedEnvironment path("PATH", lp.isEmpty() ? QFile::encodeName(tools.path())
-                                                : pathWithFirst(tools.path()));
+    if (!script.isEmpty())
+        writeTool(tools.path(), tool, script);
+    ScopedEnvironment path("PATH", !tool.isEmpty() && script.isEmpty()
+                                       ? QFile::encodeName(tools.path())
+                                       : pathWithFirst(tools.path()));
+    QTemporaryDir folder;
+    dialogs->folderAnswer = folder.path();
+    window->ManPageField()->setText(page);
     window->editarea()->setPlainText("page");
-    runOutput(window, "FilePrint");
+    runOutput(window, qPrintable(item));
 
     QCOMPARE(dialogs->messages.size(), 1);
-    QVERIFY2(dialogs->messages[0].startsWith("Printing failed") &&
-                 dialogs->messages[0].contains(expected),
-             qPrintable(dialogs->messages[0]));
+    const QString message = dialogs->messages[0];
+    const QString above = message.section("\n\n", 0, 0);
+    QCOMPARE(message.section('\n', 0, 0), heading);
+    QVERIFY2(!above.contains("status") && above.contains(advice), qPrintable(message));
+    QVERIFY2(report.isEmpty() ? message == heading : message.section("\n\n", 1).startsWith(report),
+             qPrintable(message));
+    QCOMPARE(filesIn(folder.path()), QStringList());
 }
 
 void OutputTest::printsThroughARealScheduler()
@@ -243,7 +296,8 @@ void OutputTest::savesThePage()
 
     // Section one holds characters groff has no glyph for, and says so.
     const bool complete = expected == "section three";
-    const QString saved = "Man page was saved in " + folder;
+    const QString saved =
+        "Man page was saved in " + folder + "\nFile: " + QDir::cleanPath(folder + "/" + fileName);
     QCOMPARE(dialogs->messages.size(), 1);
     if (complete)
         QCOMPARE(dialogs->messages[0], saved);
@@ -402,7 +456,8 @@ void OutputTest::symbolicLinkIsReplacedNotFollowed()
     window->ManPageField()->setText("3 tarvfix");
     runOutput(window, "FileSavePdf");
 
-    QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder.path()});
+    QCOMPARE(dialogs->messages, QStringList{"Man page was saved in " + folder.path() +
+                                            "\nFile: " + folder.filePath("3 tarvfix.pdf")});
     QCOMPARE(readFile(outside.filePath("precious")), QByteArray("precious"));
     const QFileInfo saved(folder.filePath("3 tarvfix.pdf"));
     QVERIFY(!saved.isSymLink());

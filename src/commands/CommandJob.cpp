@@ -61,18 +61,31 @@ Outcome outcomeOf(const CommandJob::Stage& stage)
     }
     outcome.exitCode = stage.process->exitCode();
     outcome.crashed = stage.process->exitStatus() == QProcess::CrashExit;
-    if (outcome.crashed)
+    outcome.succeeded = !outcome.crashed && outcome.exitCode == 0;
+    if (outcome.succeeded)
+        return outcome;
+    // The status means little to a reader, so it goes with the tool's own words, below the
+    // line that the caller's message starts with.
+    const QString said = QString::fromLocal8Bit(outcome.errorOutput).trimmed();
+    if (outcome.crashed) {
         outcome.problem =
             QCoreApplication::translate("commands", "%1 ended abnormally.").arg(program);
-    else if (outcome.exitCode != 0)
-        outcome.problem = QCoreApplication::translate("commands", "%1 exited with status %2.")
-                              .arg(program)
-                              .arg(outcome.exitCode);
-    else
-        outcome.succeeded = true;
-    const QString details = QString::fromLocal8Bit(outcome.errorOutput).trimmed();
-    if (!outcome.succeeded && !details.isEmpty())
-        outcome.problem += QLatin1Char('\n') + details;
+        if (!said.isEmpty())
+            outcome.report =
+                QCoreApplication::translate("commands", "%1 said:\n%2").arg(program, said);
+    } else {
+        outcome.problem =
+            QCoreApplication::translate("commands", "%1 reported an error.").arg(program);
+        const QString status = QString::number(outcome.exitCode);
+        outcome.report =
+            said.isEmpty()
+                ? QCoreApplication::translate("commands", "%1 exited with status %2.")
+                      .arg(program, status)
+                : QCoreApplication::translate("commands", "%1 exited with status %2 and said:\n%3")
+                      .arg(program, status, said);
+    }
+    if (!outcome.report.isEmpty())
+        outcome.problem += QStringLiteral("\n\n") + outcome.report;
     return outcome;
 }
 

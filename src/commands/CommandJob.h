@@ -28,7 +28,11 @@ struct Outcome {
     bool crashed = false;   // ended by a signal
     bool succeeded = false; // started, ended normally and exited with status 0
     int exitCode = -1;
-    QString problem; // why it did not succeed, for the user; empty on success
+    // Why it did not succeed, for the user, empty on success: a first line without the exit
+    // status, then, after a blank line, the report.
+    QString problem;
+    // How the program ended and what it said on standard error; empty when it told nothing.
+    QString report;
     // Standard output unless a sink took it; standard error. A flood is kept by its start and
     // end, unless the whole output was asked for.
     QByteArray output;

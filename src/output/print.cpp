@@ -7,6 +7,29 @@
 
 #include <QProgressDialog>
 
+namespace
+{
+
+// lp's words for a missing printer say nothing of how to get one: the message adds that.
+QString printProblem(const commands::Outcome& outcome)
+{
+    const QString said = QString::fromLocal8Bit(outcome.errorOutput);
+    QString missing;
+    if (said.contains(QLatin1String("No default destination"), Qt::CaseInsensitive))
+        missing = mainWindow::tr("Printing failed: no printer is set up.");
+    else if (said.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
+        missing = mainWindow::tr("Printing failed: the printer asked for is not set up.");
+    else
+        return mainWindow::tr("Printing failed: %1").arg(outcome.problem);
+    return missing +
+           mainWindow::tr("\nAdd a printer in the desktop's printer settings or with lpadmin, "
+                          "then make it the default (lpadmin -d NAME) or name it in the LPDEST "
+                          "or PRINTER variable.\n\n") +
+           outcome.report;
+}
+
+} // namespace
+
 // Print man page: hands the text shown, edits included, to the print spooler as plain text. A
 // page still arriving is printed once it is complete.
 bool mainWindow::FilePrint_Action()
@@ -37,9 +60,8 @@ void mainWindow::print()
                 job->deleteLater();
                 m_output.clear();
                 if (!outcome.succeeded)
-                    framework::Dialogs::current().message(
-                        this, framework::Dialogs::Kind::Warning,
-                        tr("Printing failed: %1").arg(outcome.problem));
+                    framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
+                                                          printProblem(outcome));
             });
     job->start(
         commands::printCommand(title.isEmpty() ? QStringLiteral("Tarvelle") : title, printFile));

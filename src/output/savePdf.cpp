@@ -13,6 +13,9 @@ namespace
 // Lines of groff's complaints quoted in the message; the rest is in its details.
 constexpr qsizetype typesettingLinesQuoted = 4;
 
+// man's exit status when it knows no page of that name.
+constexpr int noSuchPage = 16;
+
 // The file name for a page name: its words joined by single blanks, so "3 printf" gives
 // "3 printf.pdf". Only the part after the last "/" counts, so the file always lands in the
 // chosen folder. Empty when unusable.
@@ -59,20 +62,27 @@ bool mainWindow::FileSavePdf_Action()
     output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
     job->keepWholeOutput();
     connect(job, &commands::CommandJob::finished, this,
-            [this, job, folder, fileName](const commands::Outcome& outcome) {
+            [this, job, folder, pageName](const commands::Outcome& outcome) {
                 job->deleteLater();
                 m_output.clear();
-                savePdf(outcome, folder, fileName);
+                savePdf(outcome, folder, pageName);
             });
     job->startPipe(commands::typesetCommand(pageName), commands::pdfCommand());
     return true;
 }
 
 void mainWindow::savePdf(const commands::Outcome& outcome, const QString& folder,
-                         const QString& fileName)
+                         const QString& pageName)
 {
     using Kind = framework::Dialogs::Kind;
     framework::Dialogs& dialogs = framework::Dialogs::current();
+    if (outcome.started && !outcome.crashed && outcome.exitCode == noSuchPage) {
+        dialogs.message(this, Kind::Warning,
+                        tr("The page was not saved as PDF: there is no manual page \"%1\".")
+                                .arg(commands::pageWords(pageName).join(QLatin1Char(' '))) +
+                            QStringLiteral("\n\n") + outcome.report);
+        return;
+    }
     if (!outcome.succeeded) {
         dialogs.message(this, Kind::Warning,
                         tr("The page was not saved as PDF: %1").arg(outcome.problem));
@@ -87,13 +97,14 @@ void mainWindow::savePdf(const commands::Outcome& outcome, const QString& folder
     }
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
-    if (const QString error = output::replaceWhole(QDir(folder).filePath(fileName), outcome.output);
-        !error.isEmpty()) {
+    const QString file = QDir(folder).filePath(pdfFileName(pageName));
+    if (const QString error = output::replaceWhole(file, outcome.output); !error.isEmpty()) {
         dialogs.message(this, Kind::Warning,
                         tr("The page was not saved in %1: %2").arg(nativeFolder, error));
         return;
     }
-    QString saved = QStringLiteral("Man page was saved in ") + nativeFolder;
+    QString saved = QStringLiteral("Man page was saved in ") + nativeFolder +
+                    tr("\nFile: %1").arg(QDir::toNativeSeparators(file));
     const QStringList complaints = QString::fromLocal8Bit(outcome.firstErrorOutput)
                                        .trimmed()
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);

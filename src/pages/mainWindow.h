@@ -66,7 +66,7 @@ class mainWindow : public framework::Window
 
     // Print and Save as pdf: output/.
     void print();
-    void savePdf(const commands::Outcome& outcome, const QString& folder, const QString& fileName);
+    void savePdf(const commands::Outcome& outcome, const QString& folder, const QString& pageName);
     bool outputIdle();
 
     QPointer<QObject> m_view;
