@@ -22,7 +22,12 @@ void showProgress(commands::CommandJob* job, QWidget* window, const QString& lab
     QObject::connect(progress, &QProgressDialog::canceled, job, &QObject::deleteLater);
     QObject::connect(progress, &QDialog::rejected, job, &QObject::deleteLater); // Esc
     QObject::connect(job, &QObject::destroyed, progress, &QObject::deleteLater);
-    QObject::connect(job, &commands::CommandJob::finished, progress, &QObject::deleteLater);
+    QObject::connect(job, &commands::CommandJob::finished, progress, [progress] {
+        // The job's own handler may open a message box and wait there, where a deferred
+        // delete never comes and the box's timer would still show it over the message.
+        progress->reset();
+        progress->deleteLater();
+    });
 }
 
 } // namespace output

@@ -31,6 +31,7 @@ void mainWindow::print()
     const QString title = commands::pageWords(ManPageField()->text()).join(QLatin1Char(' '));
     auto* job = new commands::CommandJob(this);
     m_output = job;
+    output::showProgress(job, this, tr("Printing…"));
     connect(job, &commands::CommandJob::finished, this,
             [this, job](const commands::Outcome& outcome) {
                 job->deleteLater();
@@ -40,7 +41,6 @@ void mainWindow::print()
                         this, framework::Dialogs::Kind::Warning,
                         tr("Printing failed: %1").arg(outcome.problem));
             });
-    output::showProgress(job, this, tr("Printing…"));
     job->start(
         commands::printCommand(title.isEmpty() ? QStringLiteral("Tarvelle") : title, printFile));
 }

@@ -57,13 +57,13 @@ bool mainWindow::FileSavePdf_Action()
     auto* job = new commands::CommandJob(this);
     m_output = job;
     job->keepWholeOutput();
+    output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
     connect(job, &commands::CommandJob::finished, this,
             [this, job, folder, fileName](const commands::Outcome& outcome) {
                 job->deleteLater();
                 m_output.clear();
                 savePdf(outcome, folder, fileName);
             });
-    output::showProgress(job, this, tr("Typesetting %1…").arg(fileName));
     job->startPipe(commands::typesetCommand(pageName), commands::pdfCommand());
     return true;
 }
