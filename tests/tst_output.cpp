@@ -40,6 +40,23 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// Notes whether a progress box is on the screen while a message box is open. The message stays
+// open long enough for a progress box still waiting to appear to do so.
+class ProgressWatchingDialogs : public RecordingDialogs
+{
+  public:
+    void message(QWidget* parent, Kind kind, const QString& text) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+        const auto* progress = parent->findChild<QProgressDialog*>();
+        progressShown = progress && progress->isVisible();
+        RecordingDialogs::message(parent, kind, text);
+    }
+    bool progressShown = false;
+};
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -78,6 +95,8 @@ class OutputTest : public QObject
     void longMessagesFitTheScreen();
     void cancelStopsTheTools_data();
     void cancelStopsTheTools();
+    void progressGoesBeforeTheMessage_data();
+    void progressGoesBeforeTheMessage();
 
   private:
     mainWindow* window = nullptr;
@@ -607,6 +626,45 @@ void OutputTest::cancelStopsTheTools()
     QVERIFY(dialogs->messages.isEmpty());
     QCOMPARE(filesIn(folder.path()), QStringList{"tarvfix.pdf"});
     QCOMPARE(readFile(folder.filePath("tarvfix.pdf")), QByteArray("keep me"));
+}
+
+void OutputTest::progressGoesBeforeTheMessage_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("script");
+    const QByteArray quick = "cat >/dev/null; echo broken >&2; exit 1\n";
+    const QByteArray slow = "cat >/dev/null; sleep 1; echo broken >&2; exit 1\n";
+    QTest::newRow("print, quick") << "lp"
+                                  << "FilePrint" << quick;
+    QTest::newRow("print, slow") << "lp"
+                                 << "FilePrint" << slow;
+    QTest::newRow("save as pdf, quick") << "ps2pdf"
+                                        << "FileSavePdf" << quick;
+    QTest::newRow("save as pdf, slow") << "ps2pdf"
+                                       << "FileSavePdf" << slow;
+}
+
+// The message that ends a print or a save is never covered by the progress box, whether that
+// box was already shown or was still waiting to appear.
+void OutputTest::progressGoesBeforeTheMessage()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, item);
+    QFETCH(QByteArray, script);
+    QTemporaryDir tools;
+    writeTool(tools.path(), tool, script);
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QTemporaryDir folder;
+    ProgressWatchingDialogs watching;
+    watching.folderAnswer = folder.path();
+    window->ManPageField()->setText("tarvfix");
+    window->editarea()->setPlainText("page");
+
+    runOutput(window, qPrintable(item));
+    QCOMPARE(watching.messages.size(), 1);
+    QVERIFY2(watching.messages[0].contains("broken"), qPrintable(watching.messages[0]));
+    QVERIFY(!watching.progressShown);
 }
 
 TARVELLE_TEST_MAIN(OutputTest)
