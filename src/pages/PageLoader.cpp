@@ -1,5 +1,6 @@
 #include "PageLoader.h"
 
+#include "LongLines.h"
 #include "PageArea.h"
 
 #include <QElapsedTimer>
@@ -13,14 +14,16 @@ namespace
 
 // The GUI thread puts text into the page for this long at most before it serves other events.
 constexpr qint64 sliceNs = 12'000'000;
-// Text goes in this many characters at a time at most.
+// Text goes in this many characters, or lines, at a time at most: each line is a block of the
+// document, which costs more than its characters.
 constexpr qsizetype charactersAtOnce = 8 * 1024;
+constexpr int linesAtOnce = 400;
 
 } // namespace
 
-// The next part of the first waiting piece, about `most` characters: whole lines where there
-// are any, else a part of one very long line. The piece itself is not moved: a line of megabytes
-// is taken in thousands of parts.
+// The next part of the first waiting piece, `most` characters or linesAtOnce lines at most:
+// whole lines where there are any, else a part of one very long line. The piece itself is not
+// moved: a line of megabytes is taken in thousands of parts.
 Page PageLoader::takeWaiting(qsizetype most)
 {
     Waiting& waiting = m_waiting.front();
@@ -28,12 +31,19 @@ Page PageLoader::takeWaiting(qsizetype most)
     const auto& runs = waiting.page.emphasis;
     const qsizetype from = waiting.from;
     qsizetype end = text.size();
-    if (end - from > most) {
-        const qsizetype lineEnd = QStringView(text).sliced(from, most).lastIndexOf(u'\n');
-        if (lineEnd >= 0)
-            end = from + lineEnd + 1;
-        else
-            end = text[from + most].isLowSurrogate() ? from + most - 1 : from + most;
+    const qsizetype last = std::min(end, from + most);
+    qsizetype lineEnd = -1;
+    int lines = 0;
+    for (qsizetype at = from; at < last && lines < linesAtOnce; ++at)
+        if (text[at] == QLatin1Char('\n')) {
+            lineEnd = at;
+            ++lines;
+        }
+    if (lineEnd >= 0 && (last < end || lines == linesAtOnce))
+        end = lineEnd + 1;
+    else if (last < end) { // a part of a line, no longer than a block of the document
+        const qsizetype cut = from + std::min(most, qsizetype(LongLines::blockLength));
+        end = text[cut].isLowSurrogate() ? cut - 1 : cut;
     }
     Page part{text.sliced(from, end - from), {}};
     for (; waiting.run < runs.size() && runs[waiting.run].start < end; ++waiting.run) {
