@@ -36,6 +36,7 @@ class MainWindowTest : public QObject
     void closedDuringView();
     void warningsNeverSplitALetter();
     void veryLongLines();
+    void findWaitsForThePage();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
     void coloursUnderAnyTheme_data();
@@ -631,6 +632,25 @@ void MainWindowTest::veryLongLines()
     QClipboard* clipboard = QGuiApplication::clipboard();
     area->copy();
     QCOMPARE(clipboard->text(), QString(4090, 'b') + "needle" + QString(1800, 'c'));
+}
+
+// Find pressed while the page still arrives searches the whole page once it is there.
+void MainWindowTest::findWaitsForThePage()
+{
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "echo 'needle one'; sleep 0.5; echo 'needle two'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    window->ManPageField()->setText("arriving");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(window->editarea()->toPlainText().contains("needle one"));
+    QVERIFY(window->viewing());
+
+    const QPointer<findwindow> finder = findwindow::instance();
+    finder->Search()->setText("needle");
+    finder->PushButton1()->click();
+    QVERIFY(finder->searching());
+    QTRY_VERIFY(finder.isNull());
+    QCOMPARE(pages::PageFormats::of(window->editarea())->matches().size(), std::size_t(2));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

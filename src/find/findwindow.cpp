@@ -82,6 +82,8 @@ void findwindow::CreateControls0()
 void findwindow::PushButton1_Action()
 {
     delete m_search; // a newer press wins, even one with an invalid pattern
+    const int press = ++m_presses;
+    m_waitingForPage = false;
     const find::Pattern pattern(Search()->text());
     if (!pattern.isValid()) {
         warn(tr("The pattern is not a valid regular expression: %1 at position %2.")
@@ -90,6 +92,19 @@ void findwindow::PushButton1_Action()
         return;
     }
 
+    // A page still arriving is searched once it is complete.
+    m_waitingForPage = true;
+    mainWindow::instance()->whenPageComplete([finder = QPointer(this), pattern, press] {
+        if (finder && finder->m_presses == press) {
+            finder->m_waitingForPage = false;
+            finder->search(pattern);
+        }
+    });
+}
+
+void findwindow::search(const find::Pattern& pattern)
+{
+    delete m_search;
     PageArea* area = mainWindow::instance()->editarea();
     auto* formats = pages::PageFormats::of(area);
     formats->clearMatches();

@@ -25,8 +25,8 @@ class findwindow : public framework::Window
     // abandons it.
     void PushButton1_Action();
 
-    // Whether a search started by Find is still running.
-    bool searching() const { return !m_search.isNull(); }
+    // Whether a search started by Find is still running, or waiting for the page.
+    bool searching() const { return !m_search.isNull() || m_waitingForPage; }
 
   signals:
     // A search has ended and its result is shown.
@@ -39,11 +39,15 @@ class findwindow : public framework::Window
 
   private:
     void CreateControls0();
+    void search(const find::Pattern& pattern);
     void showResult(PageArea* area, const find::SearchResult& result);
     // A modal warning; closing the window waits until the box is gone.
     void warn(const QString& text);
 
     QPointer<find::BackgroundSearch> m_search;
+    // Presses of Find so far; a press waits for the page while a View puts it in.
+    int m_presses = 0;
+    bool m_waitingForPage = false;
     bool m_boxOpen = false;
     bool m_closeAfterBox = false;
 };

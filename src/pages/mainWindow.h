@@ -33,6 +33,8 @@ class mainWindow : public framework::Window
     bool viewing() const { return !m_view.isNull(); }
     // Stops the running View; the text area keeps what had arrived.
     void stopView();
+    // Runs work now, or once the page has arrived when a View is still running.
+    void whenPageComplete(const std::function<void()>& work);
     // Whether a print or a save is running.
     bool outputRunning() const { return !m_output.isNull(); }
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
@@ -61,8 +63,6 @@ class mainWindow : public framework::Window
     void addNavigation();
     void followWindowSize();
     void viewFinished(const commands::Outcome& outcome);
-    // Runs work now, or once the page has arrived when a View is still running.
-    void whenPageComplete(const std::function<void()>& work);
 
     // Print and Save as pdf: output/.
     void print();
