@@ -81,6 +81,8 @@ void stopAllTools()
             running.emplace_back(tool, groupOf(tool));
     for (const auto& [tool, group] : running)
         signalGroup(group, SIGTERM);
+    // The event loop has ended, so waiting here lets no handler run; the wait is short and
+    // bounded, and gives man the chance to clean up after itself before SIGKILL.
     const QDeadlineTimer grace(endingGraceMs);
     for (const auto& [tool, group] : running)
         if (tool)
@@ -90,6 +92,7 @@ void stopAllTools()
     for (pid_t group : groupsToKill)
         signalGroup(group, SIGKILL);
     groupsToKill.clear();
+    // Reaped now, a process object is not waited for again when it is destroyed.
     for (const auto& [tool, group] : running)
         if (tool)
             tool->waitForFinished(100);

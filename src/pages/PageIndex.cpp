@@ -2,7 +2,6 @@
 
 #include "commands/CommandLines.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringMatcher>
 #include <algorithm>
@@ -26,26 +25,21 @@ PageIndex::PageIndex(QObject* parent) : QObject(parent) {}
 
 void PageIndex::load()
 {
-    if (m_process || m_loaded)
+    if (m_job || m_loaded)
         return;
-    const commands::Command command = commands::indexCommand();
-    m_process = new QProcess(this);
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
-        m_unread += m_process->readAllStandardOutput();
+    m_job = new commands::CommandJob(this);
+    m_job->setOutputSink([this](const QByteArray& bytes) {
+        m_unread += bytes;
         readLines(false);
     });
-    connect(m_process, &QProcess::finished, this, [this] {
-        m_unread += m_process->readAllStandardOutput();
+    m_job->setErrorSink([](const QByteArray&) {});
+    // Without man-db's index (apropos failing or missing) there is nothing to offer; the
+    // window works as before.
+    connect(m_job, &commands::CommandJob::finished, this, [this] {
         readLines(true);
         finish();
     });
-    // Without man-db's index there is nothing to offer; the window works as before.
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish();
-    });
-    m_process->start(command.program, command.arguments);
+    m_job->start(commands::indexCommand());
 }
 
 void PageIndex::readListing(QByteArrayView listing)

@@ -4,7 +4,10 @@
 #include <QString>
 #include <vector>
 
-class QProcess;
+namespace commands
+{
+class CommandJob;
+}
 
 namespace pages
 {
@@ -65,7 +68,7 @@ class PageIndex : public QObject
     // The first place in the sorted rows whose name is not before folded.
     size_t firstNamedFrom(const QString& folded) const;
 
-    QProcess* m_process = nullptr;
+    commands::CommandJob* m_job = nullptr;
     QByteArray m_unread;
     // In the order read; made as lines arrive, so that little is left for the end.
     std::vector<IndexEntry> m_entries;
