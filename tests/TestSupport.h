@@ -45,6 +45,13 @@ class RecordingDialogs : public framework::Dialogs
     QString folderAnswer;
 };
 
+// Waits until the window has completed itself after its first paint: the page font, the zoom
+// and the icon are in place.
+inline bool waitUntilCompleted(mainWindow* window)
+{
+    return QTest::qWaitFor([window] { return window->completed(); });
+}
+
 // Types name into the page field, presses View and waits until the View has ended.
 inline void viewPage(mainWindow* window, const QString& name)
 {

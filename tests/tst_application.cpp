@@ -32,10 +32,16 @@ void ApplicationTest::applicationObject()
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0"));
     QVERIFY(App::instance());
     // The window icon is sharp at every size a desktop asks for, and at twice the usual scale.
+    // It comes after the main window's first paint.
+    QVERIFY(QApplication::windowIcon().isNull());
+    mainWindow* window = mainWindow::instance();
+    QVERIFY(waitUntilCompleted(window));
     QList<QSize> sizes;
     for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
         sizes.append({side, side});
     QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
+    QCOMPARE(window->windowIcon().availableSizes(), sizes);
+    window->close();
     // Never reachable from the menus, and would report "not handled" if it were.
     QVERIFY(!item("HelpAbout"));
     QVERIFY(App::instance()->menuHandlers().has("HelpAbout"));

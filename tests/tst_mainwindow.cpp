@@ -104,7 +104,9 @@ void MainWindowTest::windowAndControls()
     QVERIFY(area->verticalScrollBar()->isVisible());
     QCOMPARE(area->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(!area->isReadOnly());
-    // man lays its columns out for a fixed-pitch font.
+    // man lays its columns out for a fixed-pitch font; the empty page's first paint does not
+    // wait for it.
+    QVERIFY(waitUntilCompleted(window));
     const QFontMetrics metrics(area->font());
     QCOMPARE(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('M'));
 }
@@ -549,6 +551,7 @@ void MainWindowTest::fontsOfAnySize()
     // The default font leaves man's own width; a large one asks for the columns that fit.
     ScopedEnvironment noManWidth("MANWIDTH", "");
     ScopedEnvironment noColumns("COLUMNS", "");
+    QVERIFY(waitUntilCompleted(window));
     QCOMPARE(window->manWidth(), 0);
     QFont large = window->editarea()->font();
     large.setPointSize(20);

@@ -88,6 +88,7 @@ void ReadingTest::init()
     area = window->editarea();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(waitUntilCompleted(window));
 }
 
 void ReadingTest::cleanup()
@@ -114,6 +115,7 @@ void ReadingTest::find(const QString& pattern)
     QTRY_VERIFY(!finder);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(waitUntilCompleted(window));
 }
 
 void ReadingTest::wheel(int degreesEighths, Qt::KeyboardModifiers modifiers)

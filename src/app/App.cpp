@@ -10,6 +10,14 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
+    connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
+    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllTools);
+}
+
+App::~App() = default;
+
+void App::setIcon()
+{
     // Sharp at every size a desktop asks for and at every scale: the picture that fits is used.
     QIcon icon;
     for (const char* file :
@@ -17,11 +25,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
           ":/tarvelle-48.png", ":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
         icon.addFile(QLatin1String(file));
     setWindowIcon(icon);
-    connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
-    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllTools);
 }
-
-App::~App() = default;
 
 void App::startUp()
 {

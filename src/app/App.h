@@ -22,6 +22,10 @@ class App : public framework::Application
 
     MainMenuBar* menuBar();
 
+    // Gives every window the application's icon. Reading its pictures takes a good part of the
+    // start-up, so the main window asks for it after its first paint.
+    static void setIcon();
+
     // Path of a file in the application's private temporary folder, which lives as long as
     // the application and is readable by its owner only.
     QString temporaryFile(const QString& name) const;

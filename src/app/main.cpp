@@ -27,6 +27,7 @@ int main(int argc, char* argv[])
     }
     app.startUp();
     if (const QString problem = app.temporaryFolderProblem(); !problem.isEmpty()) {
+        App::setIcon();
         framework::Dialogs::current().message(nullptr, framework::Dialogs::Kind::Warning, problem);
         return 1;
     }

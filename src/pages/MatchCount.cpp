@@ -50,7 +50,10 @@ MatchCount::MatchCount(QPlainTextEdit* area) : QLabel(area), m_area(area)
 
 MatchCount* MatchCount::of(QPlainTextEdit* area)
 {
-    return area->findChild<MatchCount*>(QString(), Qt::FindDirectChildrenOnly);
+    // Made when first told: the window's first paint need not wait for its style.
+    if (auto* count = area->findChild<MatchCount*>(QString(), Qt::FindDirectChildrenOnly))
+        return count;
+    return new MatchCount(area);
 }
 
 void MatchCount::tell(int count)

@@ -14,13 +14,13 @@ class MatchCount : public QLabel
 {
     Q_OBJECT
   public:
-    explicit MatchCount(QPlainTextEdit* area);
-
+    // The area's count, made the first time it is needed.
     static MatchCount* of(QPlainTextEdit* area);
 
     void tell(int count);
 
   private:
+    explicit MatchCount(QPlainTextEdit* area);
     void placeInCorner();
 
     QPlainTextEdit* m_area;

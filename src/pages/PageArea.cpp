@@ -1,7 +1,6 @@
 #include "PageArea.h"
 
 #include "LongLines.h"
-#include "MatchCount.h"
 #include "MatchSteps.h"
 #include "PageFormats.h"
 
@@ -24,7 +23,6 @@ PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
     new pages::PageFormats(this, document());
     new pages::LongLines(document());
     new pages::MatchSteps(this);
-    new pages::MatchCount(this);
 }
 
 QFont PageArea::fixedPitch(QFont themeFont)

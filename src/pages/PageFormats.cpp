@@ -48,7 +48,6 @@ PageFormats::PageFormats(QPlainTextEdit* area, QTextDocument* document)
                SLOT(_q_reformatBlocks(int, int, int)));
     m_viewport->installEventFilter(this);
     area->installEventFilter(this); // formats follow the page's font and colours
-    makeFormats();
 }
 
 PageFormats* PageFormats::of(QPlainTextEdit* area)
@@ -59,7 +58,7 @@ PageFormats* PageFormats::of(QPlainTextEdit* area)
 void PageFormats::setEmphasis(std::vector<EmphasisRun> runs)
 {
     m_emphasis = std::move(runs);
-    makeFormats(); // for the font the page is shown in now
+    m_formatsStale = true; // for the font the page is shown in now
     formatsChanged();
 }
 
@@ -76,7 +75,7 @@ void PageFormats::setMatches(std::vector<TextRange> ranges, const QColor& colour
     m_matches = std::move(ranges);
     if (colour != m_matchColour) {
         m_matchColour = colour;
-        makeFormats();
+        m_formatsStale = true;
     }
     formatsChanged();
 }
@@ -107,6 +106,7 @@ void PageFormats::makeFormats()
         format.setUnderlineColor(m_area->palette().color(QPalette::Text));
         m_matchFormats[emphasis] = format;
     }
+    m_formatsStale = false;
 }
 
 void PageFormats::formatsChanged()
@@ -123,6 +123,8 @@ void PageFormats::highlightBlock(const QString& text)
         return;
     const int blockStart = currentBlock().position();
     const int blockEnd = blockStart + int(text.size());
+    if (m_formatsStale && blockStart < blockEnd)
+        makeFormats();
     auto format = [&](int from, int to, const QTextCharFormat& chosen) {
         from = std::max(from, blockStart);
         to = std::min(to, blockEnd);
@@ -161,7 +163,7 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
         colourVisibleBlocks();
     if (watched == m_area &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
-        makeFormats();
+        m_formatsStale = true;
         formatsChanged();
     }
     return QSyntaxHighlighter::eventFilter(watched, event);

@@ -72,6 +72,9 @@ class PageFormats : public QSyntaxHighlighter
     // By emphasis; the second set also carries the match colour.
     std::array<QTextCharFormat, 4> m_plainFormats;
     std::array<QTextCharFormat, 4> m_matchFormats;
+    // Made when a block is first formatted: measuring the bold face loads fonts, which the
+    // window's first paint need not wait for.
+    bool m_formatsStale = true;
     int m_generation = 0;
     // Formatting a block reports a change of that block, which is no edit of the text.
     bool m_formatting = false;

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QTimer>
 #include <limits>
 
 namespace
@@ -112,8 +113,6 @@ void mainWindow::CreateControls0()
 
     auto* area = addControl(QStringLiteral("editarea"), new PageArea);
     area->setGeometry(margin, editareaTop, 760, 490);
-    area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
-    new pages::PageZoom(area);
     setColours(area, Qt::white, pageBackground);
     area->setAccessibleName(tr("Manual page text"));
     area->setAccessibleDescription(tr("The page as man writes it; it can be edited"));
@@ -154,7 +153,23 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == content() && event->type() == QEvent::Resize)
         followWindowSize();
+    if (watched == content() && event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Queued, so it comes after this paint has reached the screen.
+        QTimer::singleShot(0, this, &mainWindow::completeAfterFirstPaint);
+    }
     return framework::Window::eventFilter(watched, event);
+}
+
+void mainWindow::completeAfterFirstPaint()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    PageArea* area = editarea();
+    area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    new pages::PageZoom(area);
+    App::setIcon();
 }
 
 void mainWindow::followWindowSize()
@@ -166,7 +181,8 @@ void mainWindow::followWindowSize()
 
 void mainWindow::PushButton1_Action()
 {
-    stopView(); // one View at a time: the newer press wins
+    stopView();                // one View at a time: the newer press wins
+    completeAfterFirstPaint(); // the page's font decides man's width
     auto* loader = new pages::PageLoader(
         editarea(), commands::pageCommand(ManPageField()->text(), manWidth()), this);
     m_view = loader;

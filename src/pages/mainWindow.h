@@ -37,6 +37,11 @@ class mainWindow : public framework::Window
     void whenPageComplete(const std::function<void()>& work);
     // Whether a print or a save is running.
     bool outputRunning() const { return !m_output.isNull(); }
+    // Gives the text area its page font and zoom, and the application its icon. Runs once,
+    // after the window's first paint or before the first View, whichever comes first: the window
+    // is on the screen sooner without them, and an empty page shows no font.
+    void completeAfterFirstPaint();
+    bool completed() const { return m_completed; }
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
@@ -72,4 +77,6 @@ class mainWindow : public framework::Window
     QPointer<QObject> m_view;
     QPointer<commands::CommandJob> m_output;
     QShortcut* m_stopView = nullptr;
+    bool m_painted = false;
+    bool m_completed = false;
 };
