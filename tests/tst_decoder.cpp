@@ -283,13 +283,15 @@ void DecoderTest::emphasisAfterCarriageReturns()
     area.showPage(decoder.finish());
     area.viewport()->grab();
 
-    const QTextBlock block = area.document()->find(QStringLiteral("BOLD")).block();
-    QCOMPARE(block.text(), QStringLiteral("a BOLD z"));
+    QVERIFY(area.text().contains(QStringLiteral("\na BOLD z\n")));
+    const QTextCursor found = area.document()->find(QStringLiteral("BOLD"));
+    const QTextBlock block = found.block();
+    const int at = found.selectionStart() - block.position();
     QList<std::pair<int, int>> bold;
     for (const QTextLayout::FormatRange& range : block.layout()->formats())
         if (range.format.fontWeight() == QFont::Bold)
             bold.append({range.start, range.length});
-    QCOMPARE(bold, (QList<std::pair<int, int>>{{2, 4}}));
+    QCOMPARE(bold, (QList<std::pair<int, int>>{{at, 4}}));
 }
 
 QTEST_MAIN(DecoderTest)

@@ -36,6 +36,7 @@ class MainWindowTest : public QObject
     void closedDuringView();
     void warningsNeverSplitALetter();
     void veryLongLines();
+    void linesShareBlocks();
     void findWaitsForThePage();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
@@ -343,8 +344,8 @@ void MainWindowTest::pageArrivesWhileManWrites()
     QTRY_VERIFY(window->editarea()->toPlainText().contains("TOP OF THE PAGE"));
     QVERIFY(window->viewing());
     window->editarea()->selectAll(); // the page can be used while it arrives
-    QCOMPARE(window->editarea()->textCursor().selectedText(),
-             QStringLiteral("TOP OF THE PAGE\u2029"));
+    window->editarea()->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("TOP OF THE PAGE\n"));
 
     QSignalSpy ended(window, &mainWindow::viewEnded);
     if (stop == "Esc")
@@ -616,7 +617,7 @@ void MainWindowTest::veryLongLines()
     const QString line =
         QString(4094, 'a') + "BOLD" + QString(4090, 'b') + "needle" + QString(1800, 'c');
     QCOMPARE(area->text(), "first\n" + line + "\nlast\n");
-    QVERIFY(area->document()->blockCount() > 4);
+    QVERIFY(area->document()->blockCount() > 2);
 
     // Emphasis on the right letters, whatever block they are in.
     QString bold;
@@ -635,6 +636,66 @@ void MainWindowTest::veryLongLines()
     QClipboard* clipboard = QGuiApplication::clipboard();
     area->copy();
     QCOMPARE(clipboard->text(), QString(4090, 'b') + "needle" + QString(1800, 'c'));
+}
+
+// Short lines share the document's blocks, a few dozen to one, so a page of a million lines
+// needs no million blocks; each line still reads, scrolls, selects and copies as a line.
+void MainWindowTest::linesShareBlocks()
+{
+    QTemporaryDir tools;
+    // The page's own line separator (U+2028) in line 7 stays what it is.
+    writeTool(
+        tools.path(), "man",
+        "for i in $(seq 1 400); do\n"
+        "  if [ $i = 7 ]; then printf 'line 7 \\342\\200\\250 own\\n'; else echo \"line $i\"; fi\n"
+        "done\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("short");
+    PageArea* area = window->editarea();
+    QString expected;
+    for (int i = 1; i <= 400; ++i)
+        expected +=
+            i == 7 ? QStringLiteral("line 7 \u2028 own\n") : QStringLiteral("line %1\n").arg(i);
+    QCOMPARE(area->text(), expected);
+    QVERIFY2(area->document()->blockCount() < 40,
+             qPrintable(QString::number(area->document()->blockCount())));
+
+    // The scroll bar goes line by line to the last line, also after the width changed.
+    const auto lastLineReached = [area] {
+        QScrollBar* bar = area->verticalScrollBar();
+        if (bar->maximum() < 400 - area->viewport()->height() / area->fontMetrics().height())
+            return false;
+        bar->setValue(bar->maximum());
+        const QRect visible = area->viewport()->rect();
+        const int bottom = area->cursorForPosition(visible.bottomLeft() - QPoint(0, 10)).position();
+        return area->text().mid(bottom).count('\n') <= 1 &&
+               area->text().lastIndexOf("line 400") <= bottom;
+    };
+    QVERIFY(lastLineReached());
+    area->resize(area->width() - 120, area->height());
+    QVERIFY(lastLineReached());
+
+    // Three clicks select one line, with its line end; a drag then adds whole lines.
+    area->verticalScrollBar()->setValue(0);
+    const int line3 = int(area->text().indexOf("line 3"));
+    QTextCursor at(area->document());
+    at.setPosition(line3 + 2);
+    const QPoint point = area->cursorRect(at).center();
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, point);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, point);
+    area->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 3\n"));
+    at.setPosition(int(area->text().indexOf("line 5")) + 1);
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, point);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, {}, point);
+    QMouseEvent drag(QEvent::MouseMove, area->cursorRect(at).center(),
+                     area->viewport()->mapToGlobal(area->cursorRect(at).center()), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area->viewport(), &drag);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, area->cursorRect(at).center());
+    area->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 3\nline 4\nline 5\n"));
 }
 
 // Find pressed while the page still arrives searches the whole page once it is there.

@@ -1,13 +1,12 @@
 #include "findwindow.h"
 
 #include "framework/Dialogs.h"
-#include "pages/LongLines.h"
 #include "pages/MatchCount.h"
 #include "pages/PageArea.h"
+#include "pages/PageBlocks.h"
 #include "pages/mainWindow.h"
 
 #include <QCloseEvent>
-#include <QTextBlock>
 #include <limits>
 
 namespace
@@ -17,7 +16,7 @@ const QColor matchColour(0xff, 0x00, 0x00);
 // The page's text was searched; the document shows very long lines broken into several blocks.
 find::SearchResult inDocument(PageArea* area, find::SearchResult result)
 {
-    const pages::LongLines* lines = pages::LongLines::of(area->document());
+    const pages::PageBlocks* lines = pages::PageBlocks::of(area->document());
     if (!lines->anyBroken())
         return result;
     const auto toDocument = [lines](pages::TextRange& range) {
@@ -138,11 +137,14 @@ void findwindow::showResult(PageArea* area, const find::SearchResult& found)
         close();
         return;
     }
-    const QTextBlock block = area->document()->findBlock(*result.stoppedAt);
+    // Counted in the page's text: a block of the document may hold several lines, or part of one.
+    const QString page = area->text();
+    const int at = *found.stoppedAt;
+    const int lineStart = at > 0 ? int(page.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1 : 0;
     const QString where = tr("The search stopped at line %1, column %2; the matches before it "
                              "are coloured.")
-                              .arg(block.blockNumber() + 1)
-                              .arg(*result.stoppedAt - block.position() + 1);
+                              .arg(QStringView(page).first(lineStart).count(QLatin1Char('\n')) + 1)
+                              .arg(at - lineStart + 1);
     warn(find::isBacktrackingLimit(result.engineError)
              ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
              : tr("The search could not go on: %1. %2")

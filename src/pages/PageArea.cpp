@@ -1,27 +1,19 @@
 #include "PageArea.h"
 
-#include "LongLines.h"
 #include "MatchSteps.h"
+#include "PageBlocks.h"
 #include "PageFormats.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
-
-namespace
-{
-
-// Blocks are joined by paragraph separators in the document's raw text.
-QString withLineEnds(QString text)
-{
-    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
-
-} // namespace
 
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     new pages::PageFormats(this, document());
-    new pages::LongLines(document());
+    new pages::PageBlocks(document());
     new pages::MatchSteps(this);
 }
 
@@ -38,7 +30,7 @@ QFont PageArea::fixedPitch(QFont themeFont)
 
 QString PageArea::text() const
 {
-    return pages::LongLines::of(document())->pageText(withLineEnds(document()->toRawText()), 0);
+    return pages::PageBlocks::of(document())->pageText(document()->toRawText(), 0);
 }
 
 void PageArea::showPage(const pages::Page& page)
@@ -60,13 +52,13 @@ void PageArea::beginPage()
     page->setDefaultFont(font());
     page->setUndoRedoEnabled(false);
     new pages::PageFormats(this, page);
-    new pages::LongLines(page);
+    new pages::PageBlocks(page);
     setDocument(page);
 }
 
 void PageArea::appendToPage(const pages::Page& piece)
 {
-    auto* lines = pages::LongLines::of(document());
+    auto* lines = pages::PageBlocks::of(document());
     const int start = lines->pageLength();
     lines->append(piece.text);
     auto* formats = pages::PageFormats::of(this);
@@ -96,6 +88,7 @@ void PageArea::endPage(bool keep)
     } else {
         emit pageReplaced();
         setDocument(m_earlier);
+        pages::PageBlocks::of(document())->countLines();
     }
     m_earlier.clear();
     delete dropped;
@@ -104,8 +97,80 @@ void PageArea::endPage(bool keep)
 QMimeData* PageArea::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData;
-    data->setText(
-        pages::LongLines::of(document())
-            ->pageText(withLineEnds(textCursor().selectedText()), textCursor().selectionStart()));
+    data->setText(pages::PageBlocks::of(document())
+                      ->pageText(textCursor().selectedText(), textCursor().selectionStart()));
     return data;
+}
+
+void PageArea::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event); // a new width makes the layout forget its line counts
+    pages::PageBlocks::of(document())->countLines();
+}
+
+void PageArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClick.start();
+    m_doubleClickAt = event->position().toPoint();
+}
+
+void PageArea::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool third = event->button() == Qt::LeftButton && m_doubleClick.isValid() &&
+                       !m_doubleClick.hasExpired(QApplication::doubleClickInterval()) &&
+                       (at - m_doubleClickAt).manhattanLength() < QApplication::startDragDistance();
+    m_doubleClick.invalidate();
+    m_lineSelectedAt.reset();
+    if (!third) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    // A third click selects the line, where the text area would select the whole block the
+    // line shares with others; dragging on adds whole lines.
+    setFocus(Qt::MouseFocusReason);
+    m_lineSelectedAt = cursorForPosition(at).position();
+    selectLines(*m_lineSelectedAt);
+}
+
+void PageArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_lineSelectedAt && (event->buttons() & Qt::LeftButton))
+        selectLines(cursorForPosition(event->position().toPoint()).position());
+    else
+        QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void PageArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_lineSelectedAt || event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    m_lineSelectedAt.reset();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) // the selection middle-click pastes
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+void PageArea::selectLines(int to)
+{
+    // Whole lines from the one clicked three times to the one at to, with the line end after.
+    const int from = *m_lineSelectedAt;
+    const auto first = pages::PageBlocks::lineAt(document(), std::min(from, to));
+    const auto last = pages::PageBlocks::lineAt(document(), std::max(from, to));
+    if (!first || !last)
+        return;
+    const int end =
+        std::min(last->position + int(last->text.size()) + 1, document()->characterCount() - 1);
+    QTextCursor cursor(document());
+    if (to < from) {
+        cursor.setPosition(end);
+        cursor.setPosition(first->position, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(first->position);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
 }

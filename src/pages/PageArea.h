@@ -2,8 +2,10 @@
 
 #include "PageDecoder.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <optional>
 
 // The text area that shows a page. Its text is the page's characters exactly: QPlainTextEdit's
 // own plain text turns no-break spaces into blanks, which would change what is printed, copied
@@ -34,7 +36,17 @@ class PageArea : public QPlainTextEdit
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void selectLines(int to);
+
     QPointer<QTextDocument> m_earlier;
+    QElapsedTimer m_doubleClick;
+    QPoint m_doubleClickAt;
+    std::optional<int> m_lineSelectedAt;
 };

@@ -1,7 +1,7 @@
 #include "PageLoader.h"
 
-#include "LongLines.h"
 #include "PageArea.h"
+#include "PageBlocks.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -42,7 +42,7 @@ Page PageLoader::takeWaiting(qsizetype most)
     if (lineEnd >= 0 && (last < end || lines == linesAtOnce))
         end = lineEnd + 1;
     else if (last < end) { // a part of a line, no longer than a block of the document
-        const qsizetype cut = from + std::min(most, qsizetype(LongLines::blockLength));
+        const qsizetype cut = from + std::min(most, qsizetype(PageBlocks::blockLength));
         end = text[cut].isLowSurrogate() ? cut - 1 : cut;
     }
     Page part{text.sliced(from, end - from), {}};

@@ -1,7 +1,8 @@
 #include "PageReferences.h"
 
+#include "PageBlocks.h"
+
 #include <QRegularExpression>
-#include <QTextBlock>
 #include <QTextDocument>
 
 namespace pages
@@ -62,16 +63,35 @@ bool covers(const TextRange& range, int position)
     return range.start <= position && position <= range.end();
 }
 
-// The name broken between the end of first and the start of second, when there is one.
-std::optional<Reference> brokenReference(const QTextBlock& first, const QTextBlock& second)
+// The line before or after line, when there is one.
+std::optional<PageBlocks::Line> lineBefore(const QTextDocument* document,
+                                           const PageBlocks::Line& line)
 {
-    if (!first.isValid() || !second.isValid())
+    if (line.position == 0)
         return std::nullopt;
-    const QString firstText = first.text();
+    return PageBlocks::lineAt(document, line.position - 1);
+}
+
+std::optional<PageBlocks::Line> lineAfter(const QTextDocument* document,
+                                          const PageBlocks::Line& line)
+{
+    const int next = line.position + int(line.text.size()) + 1;
+    if (next >= document->characterCount())
+        return std::nullopt;
+    return PageBlocks::lineAt(document, next);
+}
+
+// The name broken between the end of first and the start of second, when there is one.
+std::optional<Reference> brokenReference(const std::optional<PageBlocks::Line>& first,
+                                         const std::optional<PageBlocks::Line>& second)
+{
+    if (!first || !second)
+        return std::nullopt;
+    const QString& firstText = first->text;
     if (firstText.size() < 2 || !isLineEndHyphen(firstText.back()))
         return std::nullopt;
     const auto start = brokenStart().match(firstText);
-    const auto end = brokenEnd().match(second.text());
+    const auto end = brokenEnd().match(second->text);
     if (!start.hasMatch() || !end.hasMatch())
         return std::nullopt;
     const QString head = plainName(start.captured(1));
@@ -83,8 +103,8 @@ std::optional<Reference> brokenReference(const QTextBlock& first, const QTextBlo
         reference.names.removeLast();
     reference.section = end.captured(2);
     reference.ranges = {
-        {first.position() + int(start.capturedStart(1)), int(start.capturedLength(1))},
-        {second.position() + int(end.capturedStart(1)),
+        {first->position + int(start.capturedStart(1)), int(start.capturedLength(1))},
+        {second->position + int(end.capturedStart(1)),
          int(end.capturedEnd(2) + 1 - end.capturedStart(1))}};
     return reference;
 }
@@ -93,19 +113,21 @@ std::optional<Reference> brokenReference(const QTextBlock& first, const QTextBlo
 
 std::optional<Reference> referenceAt(const QTextDocument* document, int position)
 {
-    const QTextBlock block = document->findBlock(position);
-    if (!block.isValid())
+    const auto line = PageBlocks::lineAt(document, position);
+    if (!line)
         return std::nullopt;
-    for (const QTextBlock& first : {block.previous(), block}) {
-        auto broken = brokenReference(first, first.next());
+    const auto before = lineBefore(document, *line);
+    const auto after = lineAfter(document, *line);
+    for (const auto& [first, second] : {std::pair(before, line), std::pair(line, after)}) {
+        auto broken = brokenReference(first, second);
         if (broken && std::any_of(broken->ranges.begin(), broken->ranges.end(),
                                   [&](const TextRange& range) { return covers(range, position); }))
             return broken;
     }
-    const QString text = block.text();
+    const QString& text = line->text;
     for (auto it = pageReference().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        const TextRange range{block.position() + int(match.capturedStart()),
+        const TextRange range{line->position + int(match.capturedStart()),
                               int(match.capturedLength())};
         if (covers(range, position))
             return Reference{{plainName(match.captured(1))}, match.captured(2), {}, {range}};
@@ -117,7 +139,7 @@ std::optional<Reference> referenceAt(const QTextDocument* document, int position
         while (address.endsWith(QLatin1Char('.')) || address.endsWith(QLatin1Char(',')) ||
                address.endsWith(QLatin1Char(';')) || address.endsWith(QLatin1Char(':')))
             address.chop(1);
-        const TextRange range{block.position() + int(match.capturedStart()), int(address.size())};
+        const TextRange range{line->position + int(match.capturedStart()), int(address.size())};
         if (covers(range, position))
             return Reference{{}, {}, address, {range}};
     }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace pages
+{
+
+// How the page's lines are laid into the document's blocks. A block costs QTextDocument some
+// 150 bytes, more than most lines of a page, so lines share blocks, joined by line separators
+// (U+2028) that the page's text reads as line ends. A line far longer than any screen is shown
+// in several blocks instead: a block is laid out whole before any of it is painted, which for a
+// line of megabytes would freeze the window for seconds. The block separators added for that
+// are no part of the page's text. This records where they are, and where the page itself has a
+// line separator, follows the user's edits, and turns positions in the page's text into
+// positions in the document.
+class PageBlocks : public QObject
+{
+    Q_OBJECT
+  public:
+    // Longest part of a line a block holds.
+    static constexpr int blockLength = 4096;
+    // Lines join a block while it holds fewer characters and lines than these.
+    static constexpr int sharedLength = 2048;
+    static constexpr int sharedLines = 64;
+
+    explicit PageBlocks(QTextDocument* document); // owned by document
+    static PageBlocks* of(const QTextDocument* document);
+
+    // Appends text at the end of the document.
+    void append(const QString& text);
+    int toDocument(int pagePosition) const;
+    bool anyBroken() const { return !m_breaks.empty(); }
+    // Characters of the page's text in the document.
+    int pageLength() const;
+    // The page's text of the document's raw text that starts at position from: block and line
+    // separators read as line ends, the added separators left out.
+    QString pageText(QString documentText, int from) const;
+    // Tells the document's layout how many lines each block not laid out yet holds, which it
+    // forgets when the page's width changes: the scroll bar spans the whole page.
+    void countLines();
+
+    // A line of the page as the document holds it.
+    struct Line {
+        int position;
+        QString text;
+    };
+    static std::optional<Line> lineAt(const QTextDocument* document, int position);
+
+  private:
+    void followEdit(int position, int removed, int added);
+    void countLines(int fromPosition, bool grown);
+
+    QTextDocument* m_document;
+    std::vector<int> m_breaks;     // document positions of the added separators, ascending
+    std::vector<int> m_separators; // document positions of the page's own line separators
+};
+
+} // namespace pages
