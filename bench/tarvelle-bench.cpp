@@ -169,18 +169,27 @@ double viewAdded(mainWindow* window, const QString& name, const QString& file)
     return median(views) - median(mans);
 }
 
-// Start-up of a program that shows a window, in a fresh process each time: this one with
-// --startup-of tarvelle or --startup-of empty; the median of several starts.
-double startupMs(const QString& what)
+// Start-up of a program that shows a window, in fresh processes: this one with --startup-of
+// tarvelle and with --startup-of empty, taken in turns so that the machine's ups and downs fall
+// on both; the medians.
+std::pair<double, double> startupMs(const QString& platform)
 {
-    std::vector<double> times;
-    for (int i = 0; i < 9; ++i) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", platform);
+    const auto once = [&environment](const char* what) {
         QProcess self;
+        self.setProcessEnvironment(environment);
         self.start(QCoreApplication::applicationFilePath(), {"--startup-of", what});
         self.waitForFinished(-1);
-        times.push_back(self.readAllStandardOutput().trimmed().toDouble());
+        return self.readAllStandardOutput().trimmed().toDouble();
+    };
+    std::vector<double> tarvelle;
+    std::vector<double> empty;
+    for (int i = 0; i < 15; ++i) {
+        tarvelle.push_back(once("tarvelle"));
+        empty.push_back(once("empty"));
     }
-    return median(times);
+    return {median(tarvelle), median(empty)};
 }
 
 // Run in a fresh process: from the start of main to the window on the screen.
@@ -367,6 +376,12 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    // Start-up is measured on the X display when there is one, as a user starts the program;
+    // the rest runs offscreen unless told otherwise.
+    const QString startupPlatform =
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? qEnvironmentVariable("QT_QPA_PLATFORM")
+        : !qEnvironmentVariableIsEmpty("DISPLAY")       ? QStringLiteral("xcb")
+                                                        : QStringLiteral("offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && qstrcmp(argv[1], "--startup-of") == 0)
@@ -407,8 +422,8 @@ int main(int argc, char* argv[])
     writePage(manpath.path(), "tarvpeak", options.value("peak-kb").toInt());
     writePage(manpath.path(), "tarvsmall", 4);
 
-    const double startup = startupMs("tarvelle");
-    const double startupEmpty = startupMs("empty");
+    const auto [startup, startupEmpty] = startupMs(startupPlatform);
+    std::printf("startup_platform %s\n", qPrintable(startupPlatform));
     report("startup_ms", startup);
     report("startup_empty_window_ms", startupEmpty);
     report("startup_ratio", startup / startupEmpty);

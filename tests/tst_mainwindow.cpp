@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 // The main window's look and its page lookup, with the real man on the tests' own pages.
 class MainWindowTest : public QObject
@@ -37,6 +38,7 @@ class MainWindowTest : public QObject
     void warningsNeverSplitALetter();
     void veryLongLines();
     void linesShareBlocks();
+    void emphasisOfALaterPiece();
     void findWaitsForThePage();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
@@ -696,6 +698,31 @@ void MainWindowTest::linesShareBlocks()
     QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, area->cursorRect(at).center());
     area->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 3\nline 4\nline 5\n"));
+}
+
+// A piece that goes into a block already on the screen gets its emphasis there.
+void MainWindowTest::emphasisOfALaterPiece()
+{
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "echo 'first line'; sleep 0.5; printf 'a B\\bBO\\bOL\\bLD\\bD z\\n'\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    window->ManPageField()->setText("later");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    PageArea* area = window->editarea();
+    QTRY_VERIFY(area->text().contains("first line"));
+    area->viewport()->grab(); // the first line is painted, and formatted
+    QTRY_VERIFY(!window->viewing());
+    QCOMPARE(area->text(), QStringLiteral("first line\na BOLD z\n"));
+
+    area->viewport()->grab();
+    const QTextCursor found = area->document()->find(QStringLiteral("BOLD"));
+    const QTextBlock block = found.block();
+    QList<std::pair<int, int>> bold;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (range.format.fontWeight() == QFont::Bold)
+            bold.append({block.position() + range.start, range.length});
+    QCOMPARE(bold, (QList<std::pair<int, int>>{{found.selectionStart(), 4}}));
 }
 
 // Find pressed while the page still arrives searches the whole page once it is there.

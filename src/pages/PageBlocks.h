@@ -25,8 +25,8 @@ class PageBlocks : public QObject
     // Longest part of a line a block holds.
     static constexpr int blockLength = 4096;
     // Lines join a block while it holds fewer characters and lines than these.
-    static constexpr int sharedLength = 2048;
-    static constexpr int sharedLines = 64;
+    static constexpr int sharedLength = 1024;
+    static constexpr int sharedLines = 32;
 
     explicit PageBlocks(QTextDocument* document); // owned by document
     static PageBlocks* of(const QTextDocument* document);

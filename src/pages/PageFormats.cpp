@@ -67,7 +67,7 @@ void PageFormats::addEmphasis(const std::vector<EmphasisRun>& runs, int offset)
     for (const EmphasisRun& run : runs)
         m_emphasis.push_back({run.start + offset, run.length, run.emphasis});
     if (!runs.empty())
-        formatsChanged();
+        formatsChangedIn(runs.front().start + offset, runs.back().end() + offset);
 }
 
 void PageFormats::setMatches(std::vector<TextRange> ranges, const QColor& colour)
@@ -107,6 +107,19 @@ void PageFormats::makeFormats()
         m_matchFormats[emphasis] = format;
     }
     m_formatsStale = false;
+}
+
+void PageFormats::formatsChangedIn(int from, int to)
+{
+    // The other blocks keep the formats they were given.
+    const QTextBlock last = document()->findBlock(to);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (auto* stamp = static_cast<Stamp*>(block.userData()))
+            stamp->generation = -1;
+        if (block == last)
+            break;
+    }
+    m_area->viewport()->update();
 }
 
 void PageFormats::formatsChanged()
@@ -187,16 +200,19 @@ void PageFormats::followEdit(int position, int removed, int added)
 {
     if (m_formatting)
         return;
-    formatsChanged(); // the edited blocks lost their formats; the visible ones get them again
     emit textEdited();
     const int shift = added - removed;
     const int removedEnd = position + removed;
-    // Text added after every run, as a page arriving piece by piece is, moves nothing.
+    // Text added after every run, as a page arriving piece by piece is, moves nothing: only the
+    // blocks it went into need formatting.
     const auto endsBefore = [position](const auto& runs) {
         return runs.empty() || runs.back().end() <= position;
     };
-    if (removed == 0 && endsBefore(m_emphasis) && endsBefore(m_matches))
+    if (removed == 0 && endsBefore(m_emphasis) && endsBefore(m_matches)) {
+        formatsChangedIn(position, position + added);
         return;
+    }
+    formatsChanged(); // the edited blocks lost their formats; the visible ones get them again
 
     auto keptMatch = m_matches.begin();
     for (const TextRange& range : m_matches) {

@@ -60,6 +60,7 @@ class PageFormats : public QSyntaxHighlighter
     void followEdit(int position, int removed, int added);
     void makeFormats();
     void formatsChanged();
+    void formatsChangedIn(int from, int to);
     void colourVisibleBlocks();
 
     QPlainTextEdit* m_area;
