@@ -659,6 +659,12 @@ void MainWindowTest::linesShareBlocks()
         expected +=
             i == 7 ? QStringLiteral("line 7 \u2028 own\n") : QStringLiteral("line %1\n").arg(i);
     QCOMPARE(area->text(), expected);
+    // An edit is seen by the next reading of the text.
+    QTextCursor edit(area->document());
+    edit.insertText("x");
+    QCOMPARE(area->text(), "x" + expected);
+    edit.deletePreviousChar();
+    QCOMPARE(area->text(), expected);
     QVERIFY2(area->document()->blockCount() < 40,
              qPrintable(QString::number(area->document()->blockCount())));
 

@@ -12,8 +12,11 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     // Large blocks keep a mapping of their own, so the page's text, growing as the page arrives,
     // is moved by remapping instead of copying. glibc otherwise raises this bound to the largest
     // block freed, and after a large page the next one is copied whole at each growth (some
-    // 30 ms at 8 MB, the window frozen meanwhile).
+    // 30 ms at 8 MB, the window frozen meanwhile). Fixing the bound fixes the heap's trim
+    // threshold too: it stays as high as glibc would have raised it, so freed memory is used
+    // again instead of being returned and touched anew.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);

@@ -14,8 +14,8 @@ namespace
 
 // The GUI thread puts text into the page for this long at most before it serves other events.
 constexpr qint64 sliceNs = 12'000'000;
-// Text goes in this many characters, or lines, at a time at most: each line is a block of the
-// document, which costs more than its characters.
+// Text goes in this many characters, or lines, at a time at most: the document's layout works
+// per line and per block, which costs more than the characters.
 constexpr qsizetype charactersAtOnce = 8 * 1024;
 constexpr int linesAtOnce = 400;
 
