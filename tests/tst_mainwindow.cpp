@@ -35,6 +35,7 @@ class MainWindowTest : public QObject
     void pageArrivesWhileManWrites_data();
     void pageArrivesWhileManWrites();
     void closedDuringView();
+    void closedRightAfterFirstPaint();
     void warningsNeverSplitALetter();
     void veryLongLines();
     void linesShareBlocks();
@@ -384,6 +385,23 @@ void MainWindowTest::closedDuringView()
 
 // man's warnings come on their own stream: one that arrives inside an overstruck letter goes
 // after the line, and the letter stays whole.
+// A window closed between its first paint and the work that follows that paint is left alone.
+void MainWindowTest::closedRightAfterFirstPaint()
+{
+    QPointer<mainWindow> earlier = window;
+    window->close();
+    QTRY_VERIFY(earlier.isNull());
+    QPointer<mainWindow> closing = mainWindow::instance();
+    QVERIFY(!closing->completed());
+    QPaintEvent paint(QRect(0, 0, 1, 1));
+    QCoreApplication::sendEvent(closing->centralWidget(), &paint);
+    closing->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QVERIFY(closing && !closing->completed());
+    QTRY_VERIFY(closing.isNull());
+    window = mainWindow::instance();
+}
+
 void MainWindowTest::warningsNeverSplitALetter()
 {
     QTemporaryDir tools;

@@ -155,8 +155,12 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
         followWindowSize();
     if (watched == content() && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
-        // Queued, so it comes after this paint has reached the screen.
-        QTimer::singleShot(0, this, &mainWindow::completeAfterFirstPaint);
+        // Queued, so it comes after this paint has reached the screen; a window closed
+        // meanwhile is left alone.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                completeAfterFirstPaint();
+        });
     }
     return framework::Window::eventFilter(watched, event);
 }
