@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTextBlock>
 
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
@@ -104,8 +105,9 @@ QMimeData* PageArea::createMimeDataFromSelection() const
 
 void PageArea::resizeEvent(QResizeEvent* event)
 {
-    QPlainTextEdit::resizeEvent(event); // a new width makes the layout forget its line counts
-    pages::PageBlocks::of(document())->countLines();
+    QPlainTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) // the layout forgot its line counts
+        pages::PageBlocks::of(document())->countLines();
 }
 
 void PageArea::mouseDoubleClickEvent(QMouseEvent* event)
