@@ -89,6 +89,8 @@ void mainWindow::CreateControls()
 {
     CreateControls0();
     addNavigation();
+    // A window that starts minimised is not painted: it gets its icon a moment later all the same.
+    QTimer::singleShot(1000, this, &mainWindow::completeUnlessClosed);
 }
 
 void mainWindow::CreateControls0()
@@ -157,10 +159,7 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
         m_painted = true;
         // Queued, so it comes after this paint has reached the screen; a window closed
         // meanwhile is left alone.
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                completeAfterFirstPaint();
-        });
+        QTimer::singleShot(0, this, &mainWindow::completeUnlessClosed);
     }
     return framework::Window::eventFilter(watched, event);
 }
@@ -174,6 +173,13 @@ void mainWindow::completeAfterFirstPaint()
     area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     new pages::PageZoom(area);
     App::setIcon();
+}
+
+void mainWindow::completeUnlessClosed()
+{
+    // A closed window waits only for its deletion.
+    if (isVisible())
+        completeAfterFirstPaint();
 }
 
 void mainWindow::followWindowSize()

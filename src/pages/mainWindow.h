@@ -66,6 +66,7 @@ class mainWindow : public framework::Window
   private:
     void CreateControls0();
     void addNavigation();
+    void completeUnlessClosed();
     void followWindowSize();
     void viewFinished(const commands::Outcome& outcome);
 
