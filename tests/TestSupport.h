@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 // Answers the application's dialogs in place and records what they showed. A message stays
 // "open" for a moment, serving events in a loop of its own as a real modal box does.
@@ -50,6 +54,21 @@ class RecordingDialogs : public framework::Dialogs
 inline bool waitUntilCompleted(mainWindow* window)
 {
     return QTest::qWaitFor([window] { return window->completed(); });
+}
+
+// Positions whose painted format passes the test, read from the layouts that draw them.
+template <class Test> QList<int> paintedPositions(QPlainTextEdit* area, Test test)
+{
+    area->viewport()->grab();
+    QList<int> positions;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (test(range.format))
+                for (int i = 0; i < range.length; ++i)
+                    positions.append(block.position() + range.start + i);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 // Types name into the page field, presses View and waits until the View has ended.

@@ -739,14 +739,9 @@ void MainWindowTest::emphasisOfALaterPiece()
     QTRY_VERIFY(!window->viewing());
     QCOMPARE(area->text(), QStringLiteral("first line\na BOLD z\n"));
 
-    area->viewport()->grab();
-    const QTextCursor found = area->document()->find(QStringLiteral("BOLD"));
-    const QTextBlock block = found.block();
-    QList<std::pair<int, int>> bold;
-    for (const QTextLayout::FormatRange& range : block.layout()->formats())
-        if (range.format.fontWeight() == QFont::Bold)
-            bold.append({block.position() + range.start, range.length});
-    QCOMPARE(bold, (QList<std::pair<int, int>>{{found.selectionStart(), 4}}));
+    const int at = int(area->text().indexOf("BOLD"));
+    const auto bold = [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; };
+    QCOMPARE(paintedPositions(area, bold), (QList<int>{at, at + 1, at + 2, at + 3}));
 }
 
 // Find pressed while the page still arrives searches the whole page once it is there.

@@ -20,21 +20,6 @@ qreal pointSize(const QWidget* widget)
     return widget->font().pointSizeF();
 }
 
-// Positions whose painted format passes the test, read from the layouts that draw them.
-template <class Test> QList<int> paintedPositions(QPlainTextEdit* area, Test test)
-{
-    area->viewport()->grab();
-    QList<int> positions;
-    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            if (test(range.format))
-                for (int i = 0; i < range.length; ++i)
-                    positions.append(block.position() + range.start + i);
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    return positions;
-}
-
 QList<int> positionsOf(const QString& text, const QStringList& words)
 {
     QList<int> positions;
