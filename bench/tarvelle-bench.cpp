@@ -3,10 +3,9 @@
 
 #include "app/App.h"
 #include "find/findwindow.h"
-#include "pages/PageCompleter.h"
-#include "pages/PageFormats.h"
-#include "pages/PageIndex.h"
 #include "pages/mainWindow.h"
+#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/PageOffers.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <QApplication>
@@ -26,6 +25,11 @@
 #include <cstdio>
 #include <pcre2.h>
 #include <sys/resource.h>
+
+using app::App;
+using find::findwindow;
+using pages::mainWindow;
+using pages::text::PageArea;
 
 namespace
 {
@@ -275,7 +279,7 @@ double findPress(mainWindow* window, const QString& pattern)
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
         best = std::min(best, findOnce(window, pattern));
-        if (pages::PageFormats::of(window->editarea())->matches().empty() && pattern != "")
+        if (window->editarea()->matches().empty() && pattern != "")
             qFatal("the search found nothing");
     }
     return best;
@@ -351,9 +355,9 @@ double completeKeystroke()
                        .toUtf8();
     }
     QLineEdit field;
-    pages::PageIndex index;
+    pages::navigation::PageIndex index;
     index.readListing(listing);
-    new pages::PageCompleter(&field, &index);
+    new pages::navigation::PageOffers(&field, &index);
     field.show();
     if (!QTest::qWaitForWindowExposed(&field))
         qFatal("the field did not appear");
@@ -437,8 +441,7 @@ int main(int argc, char* argv[])
     report("complete_keystroke_ms", completeKeystroke());
     report("view_ms", view);
     report("view_ratio", view / man);
-    std::printf("view_emphasis_ranges %zu\n",
-                pages::PageFormats::of(window->editarea())->emphasis().size());
+    std::printf("view_emphasis_ranges %zu\n", window->editarea()->emphasis().size());
     const QList<QPair<const char*, QString>> patterns{
         {"find_e", "e"}, {"find_dot", "."}, {"find_rare", "zebra"}};
     for (const auto& [name, pattern] : patterns) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/App.h"
+#include "find/findwindow.h"
 #include "framework/Dialogs.h"
+#include "output/OutputRun.h"
 #include "pages/mainWindow.h"
 
 #include <QDir>
@@ -16,6 +18,11 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+
+using app::App;
+using find::findwindow;
+using pages::mainWindow;
+using pages::text::PageArea;
 
 // Answers the application's dialogs in place and records what they showed. A message stays
 // "open" for a moment, serving events in a loop of its own as a real modal box does.
@@ -83,7 +90,7 @@ inline void viewPage(mainWindow* window, const QString& name)
 inline void runOutput(mainWindow* window, const char* item)
 {
     QVERIFY(window->menuHandlers().run(QString::fromLatin1(item)));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->outputRunning(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output::OutputRun::of(window)->running(), 30000);
 }
 
 // Sets an environment variable for the life of the object.

@@ -24,7 +24,7 @@ class ApplicationTest : public QObject
     void signalHandlerKeepsErrno();
 
   private:
-    static QAction* item(const char* name) { return MainMenuBar::instance()->item(name); }
+    static QAction* item(const char* name) { return app::MainMenuBar::instance()->item(name); }
 };
 
 void ApplicationTest::applicationObject()
@@ -50,8 +50,8 @@ void ApplicationTest::applicationObject()
 
 void ApplicationTest::menuStructure()
 {
-    MainMenuBar* bar = MainMenuBar::instance();
-    QCOMPARE(MainMenuBar::instance(), bar);
+    app::MainMenuBar* bar = app::MainMenuBar::instance();
+    QCOMPARE(app::MainMenuBar::instance(), bar);
 
     struct Entry {
         QString name, text, shortcut;
@@ -89,8 +89,8 @@ void ApplicationTest::windowShowsTheSharedMenus()
     mainWindow* window = mainWindow::instance();
     const QList<QAction*> shown = window->menuBar()->actions();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0]->menu(), MainMenuBar::instance()->menu("FileMenu"));
-    QCOMPARE(shown[1]->menu(), MainMenuBar::instance()->menu("FindtextMenu"));
+    QCOMPARE(shown[0]->menu(), app::MainMenuBar::instance()->menu("FileMenu"));
+    QCOMPARE(shown[1]->menu(), app::MainMenuBar::instance()->menu("FindtextMenu"));
 
     // Items whose name has a handler are enabled; "Save as text" has none.
     QVERIFY(!item("FileSaveText")->isEnabled());
@@ -131,7 +131,8 @@ void ApplicationTest::mainWindowIsSingle()
 void ApplicationTest::privateTemporaryFolder()
 {
     QVERIFY(App::instance()->temporaryFolderProblem().isEmpty());
-    const QFileInfo folder(QFileInfo(App::instance()->temporaryFile("manpage.txt")).path());
+    const QFileInfo folder(
+        QFileInfo(framework::Application::instance()->temporaryFile("manpage.txt")).path());
     QVERIFY(folder.isDir());
     QCOMPARE(folder.absolutePath(), QDir(QDir::tempPath()).absolutePath());
     QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -166,7 +167,7 @@ void ApplicationTest::privateFolderPlace()
     parent.replace("FOLDER", folder.path());
     ScopedEnvironment environment("TMPDIR", QFile::encodeName(tmpdir));
 
-    const PrivateFolder made;
+    const framework::PrivateFolder made;
     if (parent.isEmpty()) {
         const QString start = "Tarvelle cannot create its temporary folder in " + tmpdir + ": ";
         QVERIFY2(made.problem().startsWith(start) && made.problem().size() > start.size(),

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "commands/CommandJob.h"
-#include "commands/ToolProcesses.h"
+#include "commands/ProcessGroups.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -26,12 +26,12 @@ class CommandsTest : public QObject
 namespace
 {
 
-commands::Outcome runToEnd(commands::CommandJob& job)
+commands::Result runToEnd(commands::CommandJob& job)
 {
     QSignalSpy finished(&job, &commands::CommandJob::finished);
     if (finished.isEmpty() && !finished.wait(30000))
         return {};
-    return finished.first().first().value<commands::Outcome>();
+    return finished.first().first().value<commands::Result>();
 }
 
 // A process that ended but was not yet reaped by its new parent counts as ended.
@@ -61,9 +61,9 @@ void CommandsTest::floodsAreKeptByTheirEnds()
                {"-c", QString("{ echo first; head -c 20000000 /dev/zero | tr '\\0' x; echo; "
                               "echo last; } %1")
                           .arg(stream)}});
-    const commands::Outcome outcome = runToEnd(job);
-    QVERIFY(outcome.succeeded);
-    const QByteArray kept = stream.isEmpty() ? outcome.output : outcome.errorOutput;
+    const commands::Result result = runToEnd(job);
+    QVERIFY(result.succeeded());
+    const QByteArray kept = stream.isEmpty() ? result.output : result.errorOutput;
     QVERIFY2(kept.size() < 200 * 1024, QByteArray::number(kept.size()));
     QVERIFY(kept.startsWith("first\n"));
     QVERIFY(kept.endsWith("\nlast\n"));
@@ -72,35 +72,42 @@ void CommandsTest::floodsAreKeptByTheirEnds()
 
 void CommandsTest::pipeReportsTheFirstFailure_data()
 {
+    using Ending = commands::Result::Ending;
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
     QTest::newRow("both succeed") << "echo data; echo note >&2"
-                                  << "cat"
-                                  << "";
-    QTest::newRow("first fails")
-        << "echo bad >&2; exit 3"
-        << "cat"
-        << "sh reported an error.\n\nsh exited with status 3 and said:\nbad";
+                                  << "cat" << Ending::Finished << 0 << QByteArray();
+    QTest::newRow("first fails") << "echo bad >&2; exit 3"
+                                 << "cat" << Ending::Failed << 3 << QByteArray("bad\n");
     QTest::newRow("second fails") << "echo data"
-                                  << "cat >/dev/null; exit 4"
-                                  << "sh reported an error.\n\nsh exited with status 4.";
+                                  << "cat >/dev/null; exit 4" << Ending::Failed << 4
+                                  << QByteArray();
+    QTest::newRow("second crashes") << "echo data"
+                                    << "kill -SEGV $$" << Ending::Crashed << 11 << QByteArray();
 }
 
 void CommandsTest::pipeReportsTheFirstFailure()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QFETCH(QString, expected);
+    QFETCH(commands::Result::Ending, ending);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
     commands::CommandJob job;
     job.keepWholeOutput();
     job.startPipe({"sh", {"-c", first}}, {"sh", {"-c", second}});
-    const commands::Outcome outcome = runToEnd(job);
-    QCOMPARE(outcome.problem, expected);
-    QCOMPARE(outcome.succeeded, expected.isEmpty());
-    if (outcome.succeeded) {
-        QCOMPARE(outcome.output, QByteArray("data\n"));
-        QCOMPARE(outcome.firstErrorOutput, QByteArray("note\n"));
+    const commands::Result result = runToEnd(job);
+    QCOMPARE(result.ending, ending);
+    QCOMPARE(result.program, QStringLiteral("sh"));
+    if (ending != commands::Result::Ending::Crashed)
+        QCOMPARE(result.exitStatus, status);
+    QCOMPARE(result.errorOutput, said);
+    if (result.succeeded()) {
+        QCOMPARE(result.output, QByteArray("data\n"));
+        QCOMPARE(result.firstErrorOutput, QByteArray("note\n"));
     }
 }
 
@@ -132,9 +139,9 @@ void CommandsTest::stoppingEndsTheWholeGroup()
 
     delete job;
     if (quitting) {
-        commands::stopAllTools();
+        commands::stopAllCommands();
         // Without the event loop, which has ended with the application: only the signals sent
-        // by stopAllTools can end it.
+        // by stopAllCommands can end it.
         for (int i = 0; i < 100 && alive(grandchild); ++i)
             QThread::msleep(10);
         QVERIFY(!alive(grandchild));

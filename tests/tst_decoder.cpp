@@ -1,6 +1,5 @@
-#include "pages/PageArea.h"
-#include "pages/PageDecoder.h"
-#include "pages/PageFormats.h"
+#include "pages/text/PageArea.h"
+#include "pages/view/PageDecoder.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -14,10 +13,10 @@ using Steps = QList<std::pair<char, QByteArray>>;
 namespace
 {
 
-constexpr int B = pages::Bold;
-constexpr int U = pages::Underline;
+constexpr int B = pages::text::Bold;
+constexpr int U = pages::text::Underline;
 
-Runs runsOf(const std::vector<pages::EmphasisRun>& emphasis, int shift = 0)
+Runs runsOf(const std::vector<pages::text::EmphasisRun>& emphasis, int shift = 0)
 {
     Runs runs;
     for (const auto& run : emphasis)
@@ -41,7 +40,7 @@ char* toString(const Decoded& decoded)
 }
 
 // What the pieces add up to, each piece's runs moved to where the piece stands.
-void append(Decoded& decoded, const pages::Page& piece)
+void append(Decoded& decoded, const pages::text::Page& piece)
 {
     decoded.runs += runsOf(piece.emphasis, int(decoded.text.size()));
     decoded.text += piece.text;
@@ -49,7 +48,7 @@ void append(Decoded& decoded, const pages::Page& piece)
 
 Decoded decode(const QList<QByteArray>& pieces)
 {
-    pages::PageDecoder decoder;
+    pages::view::PageDecoder decoder;
     for (const QByteArray& piece : pieces)
         decoder.feed(piece);
     Decoded decoded;
@@ -68,11 +67,11 @@ void compareHoweverSplit(const QByteArray& bytes, const Decoded& expected)
     for (qsizetype at = 1; at < bytes.size(); ++at)
         QCOMPARE(decode({bytes.left(at), bytes.mid(at)}), expected);
 
-    pages::PageDecoder decoder;
+    pages::view::PageDecoder decoder;
     Decoded taken;
     for (const QByteArray& byte : bytewise) {
         decoder.feed(byte);
-        const pages::Page piece = decoder.takeLines();
+        const pages::text::Page piece = decoder.takeLines();
         QVERIFY(piece.text.isEmpty() || piece.text.endsWith(QLatin1Char('\n')));
         append(taken, piece);
     }
@@ -246,7 +245,7 @@ void DecoderTest::insertsLinesAtLineEnds()
     QFETCH(Steps, steps);
     QFETCH(QString, text);
     QFETCH(Runs, runs);
-    pages::PageDecoder decoder;
+    pages::view::PageDecoder decoder;
     Decoded taken;
     for (const auto& [step, bytes] : steps) {
         if (step == 'f') {
@@ -254,7 +253,7 @@ void DecoderTest::insertsLinesAtLineEnds()
         } else if (step == 'i') {
             decoder.insertLinesAtNextLineEnd(QString::fromUtf8(bytes));
         } else {
-            const pages::Page piece = decoder.takeLines();
+            const pages::text::Page piece = decoder.takeLines();
             QVERIFY(piece.text.isEmpty() || piece.text.endsWith(QLatin1Char('\n')));
             append(taken, piece);
         }
@@ -274,9 +273,9 @@ void DecoderTest::emphasisAfterCarriageReturns_data()
 void DecoderTest::emphasisAfterCarriageReturns()
 {
     QFETCH(QByteArray, lineEnd);
-    pages::PageDecoder decoder;
+    pages::view::PageDecoder decoder;
     decoder.feed("first" + lineEnd + "a B\bBO\bOL\bLD\bD z" + lineEnd);
-    PageArea area;
+    pages::text::PageArea area;
     area.resize(400, 300);
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));

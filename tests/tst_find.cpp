@@ -1,7 +1,6 @@
 #include "TestSupport.h"
-#include "find/MatchSearch.h"
+#include "find/BackgroundSearch.h"
 #include "find/findwindow.h"
-#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
 #include <QClipboard>
@@ -21,7 +20,7 @@ const QColor red(0xff, 0x00, 0x00);
 
 // Positions of the text area whose text is drawn red, read from the layouts that paint it.
 // Scrolls through the whole text so every block has been coloured as painting would.
-QList<int> redPositions(QPlainTextEdit* area)
+QList<int> redPositions(PageArea* area)
 {
     QScrollBar* bar = area->verticalScrollBar();
     for (int value = 0;; value += std::max(1, bar->pageStep())) {
@@ -83,7 +82,7 @@ class FindTest : public QObject
     void find(const QString& pattern);
 
     mainWindow* window = nullptr;
-    QPlainTextEdit* area = nullptr;
+    PageArea* area = nullptr;
 };
 
 void FindTest::init()
@@ -127,7 +126,7 @@ void FindTest::findWindow()
     finder->Search()->setText("needle");
     QTest::keyClick(finder->Search(), Qt::Key_Return);
     QVERIFY(finder->isOpen());
-    QVERIFY(pages::PageFormats::of(area)->matches().empty());
+    QVERIFY(area->matches().empty());
 }
 
 void FindTest::findWindowLifeCycle()
@@ -276,7 +275,7 @@ void FindTest::coloursFollowEdits()
     find("needle");
     QCOMPARE(redPositions(area), positionsOf({{6, 6}, {18, 6}}));
     // Painting the colours is no edit: the matches stay.
-    QCOMPARE(pages::PageFormats::of(area)->matches().size(), std::size_t(2));
+    QCOMPARE(area->matches().size(), std::size_t(2));
 
     QTextCursor cursor(area->document());
     cursor.insertText("XY"); // before both matches: they move
@@ -311,7 +310,7 @@ void FindTest::findDuringASearch()
 
     // A search left alone runs to the end: one run of colour per line.
     find(".");
-    QCOMPARE(qsizetype(pages::PageFormats::of(area)->matches().size()), text.count('\n'));
+    QCOMPARE(qsizetype(area->matches().size()), text.count('\n'));
 
     // A second press while the first search runs: the newer search wins.
     QVERIFY(window->menuHandlers().run("FindFind"));
@@ -322,9 +321,9 @@ void FindTest::findDuringASearch()
     finder->Search()->setText("dot");
     finder->PushButton1()->click();
     QTRY_VERIFY(!finder);
-    const auto& ranges = pages::PageFormats::of(area)->matches();
+    const auto& ranges = area->matches();
     QCOMPARE(qsizetype(ranges.size()), text.count("dot"));
-    QCOMPARE(ranges.front(), (pages::TextRange{int(text.indexOf("dot")), 3}));
+    QCOMPARE(ranges.front(), (pages::text::TextRange{int(text.indexOf("dot")), 3}));
 
     // Closing the windows during a search breaks nothing.
     QVERIFY(window->menuHandlers().run("FindFind"));
@@ -449,7 +448,7 @@ void FindTest::slowSearchKeepsTheWindowsAnswering()
     // An edit of the page abandons it; so does closing the window.
     QTextCursor(area->document()).insertText("edited ");
     QTRY_VERIFY(!finder->searching());
-    QVERIFY(pages::PageFormats::of(area)->matches().empty());
+    QVERIFY(area->matches().empty());
     finder->PushButton1()->click();
     QVERIFY(finder->searching());
     finder->close();

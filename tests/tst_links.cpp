@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "app/CommandLine.h"
-#include "pages/PageCompleter.h"
-#include "pages/PageIndex.h"
-#include "pages/PageLinks.h"
 #include "pages/mainWindow.h"
+#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/PageLinks.h"
+#include "pages/navigation/PageOffers.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -56,7 +56,8 @@ void LinksTest::initTestCase()
     QVERIFY(QProcess::execute("cp", {"-r", QFINDTESTDATA("fixtures/man"), pages}) == 0);
     QCOMPARE(QProcess::execute("mandb", {"-q", "-c", pages}), 0);
     manpath = std::make_unique<ScopedEnvironment>("MANPATH", QFile::encodeName(pages));
-    pages::PageLinks::setWebOpener([this](const QUrl& address) { opened.append(address); });
+    pages::navigation::PageLinks::setWebOpener(
+        [this](const QUrl& address) { opened.append(address); });
 }
 
 void LinksTest::init()
@@ -91,7 +92,7 @@ QPoint LinksTest::pointOf(const QString& phrase, int offset) const
 void LinksTest::showLinksPage()
 {
     viewPage(window, "tarvlinks");
-    auto* index = window->findChild<pages::PageIndex*>();
+    auto* index = window->findChild<pages::navigation::PageIndex*>();
     QTRY_VERIFY(index->isLoaded());
 }
 
@@ -234,7 +235,7 @@ void LinksTest::commandLine_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("result");
 
-    const int start = int(app::CommandLine::Outcome::Start);
+    const int start = int(app::CommandLine::Reply::Start);
     const QString fixture = QFileInfo(QFINDTESTDATA("fixtures/man/man1/tarvfix.1")).filePath();
     QTest::newRow("nothing") << QStringList{} << start << "";
     QTest::newRow("section and name") << QStringList{"3", "printf"} << start << "3 printf";
@@ -251,12 +252,12 @@ void LinksTest::commandLine_data()
     QTest::newRow("relative file")
         << QStringList{"./page.1.gz"} << start << QDir::current().absoluteFilePath("page.1.gz");
     QTest::newRow("two addresses") << QStringList{"man:ls(1)", "man:cp"} << start << "1 ls cp";
-    QTest::newRow("help") << QStringList{"--help"} << int(app::CommandLine::Outcome::Answered)
+    QTest::newRow("help") << QStringList{"--help"} << int(app::CommandLine::Reply::Answered)
                           << "Usage:";
-    QTest::newRow("version") << QStringList{"--version"} << int(app::CommandLine::Outcome::Answered)
+    QTest::newRow("version") << QStringList{"--version"} << int(app::CommandLine::Reply::Answered)
                              << QString("tarvelle " TARVELLE_TEST_VERSION);
     QTest::newRow("unknown option")
-        << QStringList{"--bogus"} << int(app::CommandLine::Outcome::Wrong) << "bogus";
+        << QStringList{"--bogus"} << int(app::CommandLine::Reply::Wrong) << "bogus";
 }
 
 void LinksTest::commandLine()
@@ -265,8 +266,8 @@ void LinksTest::commandLine()
     QFETCH(int, outcome);
     QFETCH(QString, result);
     const app::CommandLine read = app::readCommandLine(QStringList{"tarvelle"} + arguments);
-    QCOMPARE(int(read.outcome), outcome);
-    if (read.outcome == app::CommandLine::Outcome::Start)
+    QCOMPARE(int(read.reply), outcome);
+    if (read.reply == app::CommandLine::Reply::Start)
         QCOMPARE(read.page, result);
     else
         QVERIFY2(read.message.contains(result), qPrintable(read.message));
@@ -367,9 +368,9 @@ void LinksTest::offersAsYouType()
     QVERIFY(QTest::qWaitForWindowActive(window));
     field->setFocus();
     QTest::keyClicks(field, typed);
-    auto* completer = qobject_cast<pages::PageCompleter*>(field->completer());
+    auto* completer = qobject_cast<pages::navigation::PageOffers*>(field->completer());
     QVERIFY(completer);
-    QTRY_VERIFY(window->findChild<pages::PageIndex*>()->isLoaded());
+    QTRY_VERIFY(window->findChild<pages::navigation::PageIndex*>()->isLoaded());
     const QAbstractItemModel* model = completer->completionModel();
     QStringList shown;
     for (int row = 0; row < model->rowCount(); ++row)

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 #include "find/findwindow.h"
-#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
 #include <QAccessible>
@@ -297,15 +296,15 @@ using Runs = QList<std::tuple<int, int, int>>; // start, length, emphasis
 
 namespace
 {
-Runs runsOf(const std::vector<pages::EmphasisRun>& emphasis)
+Runs runsOf(const std::vector<pages::text::EmphasisRun>& emphasis)
 {
     Runs runs;
     for (const auto& run : emphasis)
         runs.append({run.start, run.length, run.emphasis});
     return runs;
 }
-constexpr int B = pages::Bold;
-constexpr int U = pages::Underline;
+constexpr int B = pages::text::Bold;
+constexpr int U = pages::text::Underline;
 } // namespace
 
 namespace
@@ -413,30 +412,29 @@ void MainWindowTest::warningsNeverSplitALetter()
     view("page");
     QCOMPARE(window->editarea()->text(),
              QStringLiteral("--no-full, --no-full\ntroff: a warning\nnext line\n"));
-    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
-             (Runs{{14, 1, pages::Bold}}));
+    QCOMPARE(runsOf(window->editarea()->emphasis()), (Runs{{14, 1, pages::text::Bold}}));
 }
 
 void MainWindowTest::emphasisOfAPage()
 {
     auto emphasisAt = [this](const QString& word) {
         const int at = int(window->editarea()->text().indexOf(word));
-        for (const auto& run : pages::PageFormats::of(window->editarea())->emphasis())
+        for (const auto& run : window->editarea()->emphasis())
             if (run.start <= at && at + word.size() <= run.end())
                 return int(run.emphasis);
-        return int(pages::Plain);
+        return int(pages::text::Plain);
     };
     view("tarvemph");
     const QString text = window->editarea()->text();
-    const auto runs = pages::PageFormats::of(window->editarea())->emphasis();
+    const auto runs = window->editarea()->emphasis();
     QCOMPARE(emphasisAt("SYNOPSIS"), B);
-    QCOMPARE(emphasisAt("tarvemph -o"), pages::Plain);
+    QCOMPARE(emphasisAt("tarvemph -o"), pages::text::Plain);
     QCOMPARE(emphasisAt("file"), U);
     QCOMPARE(emphasisAt("-o"), B);
     QCOMPARE(emphasisAt("output"), U);
     QCOMPARE(emphasisAt(QString::fromUtf8("Größe")), B);
-    QCOMPARE(emphasisAt("and plain after"), pages::Plain);
-    QCOMPARE(emphasisAt("alpha"), pages::Plain);
+    QCOMPARE(emphasisAt("and plain after"), pages::text::Plain);
+    QCOMPARE(emphasisAt("alpha"), pages::text::Plain);
 
     // Shown in the fixed-pitch font: bold takes no more room than plain.
     QFont bold = window->editarea()->font();
@@ -464,7 +462,7 @@ void MainWindowTest::emphasisOfAPage()
         ScopedEnvironment keep("MAN_KEEP_FORMATTING", "1");
         view("tarvemph");
         QCOMPARE(window->editarea()->text(), text);
-        QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()), runsOf(runs));
+        QCOMPARE(runsOf(window->editarea()->emphasis()), runsOf(runs));
     }
 
     // Emphasis written as SGR sequences reads the same.
@@ -473,15 +471,13 @@ void MainWindowTest::emphasisOfAPage()
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     view("tarvemph");
     QCOMPARE(window->editarea()->text(), QStringLiteral("NAME\n  file\n"));
-    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
-             (Runs{{0, 4, B}, {7, 4, U}}));
+    QCOMPARE(runsOf(window->editarea()->emphasis()), (Runs{{0, 4, B}, {7, 4, U}}));
 
     // Edits keep the emphasis of the characters they leave alone.
     QTextCursor cursor(window->editarea()->document());
     cursor.setPosition(2);
     cursor.insertText("-");
-    QCOMPARE(runsOf(pages::PageFormats::of(window->editarea())->emphasis()),
-             (Runs{{0, 2, B}, {3, 2, B}, {8, 4, U}}));
+    QCOMPARE(runsOf(window->editarea()->emphasis()), (Runs{{0, 2, B}, {3, 2, B}, {8, 4, U}}));
 }
 
 void MainWindowTest::noBreakSpacesSurvive()
@@ -641,10 +637,9 @@ void MainWindowTest::veryLongLines()
 
     // Emphasis on the right letters, whatever block they are in.
     QString bold;
-    for (const auto& run : pages::PageFormats::of(area)->emphasis())
-        for (int at = run.start; at < run.end(); ++at)
-            bold += area->document()->characterAt(at);
-    QCOMPARE(bold.remove(QChar::ParagraphSeparator), QStringLiteral("BOLD"));
+    for (const auto& run : area->emphasis())
+        bold += area->text().mid(run.start, run.length);
+    QCOMPARE(bold, QStringLiteral("BOLD"));
 
     // Find sees the one line; its match is coloured and selected across the border.
     RecordingDialogs dialogs;
@@ -760,7 +755,7 @@ void MainWindowTest::findWaitsForThePage()
     finder->PushButton1()->click();
     QVERIFY(finder->searching());
     QTRY_VERIFY(finder.isNull());
-    QCOMPARE(pages::PageFormats::of(window->editarea())->matches().size(), std::size_t(2));
+    QCOMPARE(window->editarea()->matches().size(), std::size_t(2));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

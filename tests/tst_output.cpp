@@ -134,7 +134,7 @@ void OutputTest::printsTheShownText()
     window->ManPageField()->clear();
     runOutput(window, "FilePrint");
 
-    const QString printFile = App::instance()->temporaryFile("printout.txt");
+    const QString printFile = framework::Application::instance()->temporaryFile("printout.txt");
     QCOMPARE(QString::fromUtf8(readFile(tools.filePath("arguments"))),
              QStringLiteral("-t\n3 tarvfix\n--\n%1\n-t\nTarvelle\n--\n%1\n").arg(printFile));
     QCOMPARE(readFile(tools.filePath("printed")),
@@ -559,7 +559,8 @@ void OutputTest::fullFileSystems()
 
     // The private folder full: the page is still shown whole; printing says why it cannot.
     dialogs->messages.clear();
-    const QString privateFolder = QFileInfo(App::instance()->temporaryFile("x")).path();
+    const QString privateFolder =
+        QFileInfo(framework::Application::instance()->temporaryFile("x")).path();
     mountFull(privateFolder);
     viewPage(window, "tarvfix");
     const QString shown = window->editarea()->text();
@@ -621,7 +622,7 @@ void OutputTest::cancelStopsTheTools()
     QTRY_VERIFY(QFile::exists(tools.filePath("pid")));
     const QString pid = QString::fromLatin1(readFile(tools.filePath("pid")).trimmed());
     progress->findChild<QPushButton*>()->click(); // Cancel
-    QTRY_VERIFY(!window->outputRunning());
+    QTRY_VERIFY(!output::OutputRun::of(window)->running());
     QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline"));
     QVERIFY(dialogs->messages.isEmpty());
     QCOMPARE(filesIn(folder.path()), QStringList{"tarvfix.pdf"});

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
+#include "find/MatchCount.h"
 #include "find/findwindow.h"
-#include "pages/MatchCount.h"
-#include "pages/PageFormats.h"
 #include "pages/mainWindow.h"
 
 #include <QAccessible>
@@ -258,7 +257,7 @@ void ReadingTest::countIsTold()
     const QRect layoutBefore = area->geometry();
     find(pattern);
 
-    pages::MatchCount* count = pages::MatchCount::of(area);
+    find::MatchCount* count = find::MatchCount::of(area);
     QVERIFY(count->isVisible());
     QCOMPARE(count->text(), told);
     QVERIFY(area->viewport()->geometry().contains(count->geometry()));
@@ -274,7 +273,9 @@ void ReadingTest::matchesCarryACueBesidesColour()
 {
     const QString text = "alpha beta gamma delta\n";
     auto at = [&text](const char* word) { return int(text.indexOf(word)); };
-    area->showPage({text, {{at("beta"), 4, pages::Underline}, {at("gamma"), 5, pages::Underline}}});
+    area->showPage(
+        {text,
+         {{at("beta"), 4, pages::text::Underline}, {at("gamma"), 5, pages::text::Underline}}});
     find("alpha|gamma");
 
     const QColor red(0xff, 0, 0);

@@ -1,11 +1,13 @@
 #include "App.h"
 
 #include "MainMenuBar.h"
-#include "commands/ToolProcesses.h"
-#include "find/MatchSearch.h"
+#include "commands/ProcessGroups.h"
+#include "find/BackgroundSearch.h"
 
-#include <QIcon>
 #include <malloc.h>
+
+namespace app
+{
 
 App::App(int& argc, char** argv) : framework::Application(argc, argv)
 {
@@ -20,41 +22,13 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
-    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllTools);
-}
-
-App::~App() = default;
-
-void App::setIcon()
-{
-    // Sharp at every size a desktop asks for and at every scale: the picture that fits is used.
-    QIcon icon;
-    for (const char* file :
-         {":/tarvelle-16.png", ":/tarvelle-22.png", ":/tarvelle-24.png", ":/tarvelle-32.png",
-          ":/tarvelle-48.png", ":/icoman.png", ":/tarvelle-128.png", ":/tarvelle-256.png"})
-        icon.addFile(QLatin1String(file));
-    setWindowIcon(icon);
+    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
 }
 
 void App::startUp()
 {
-    menuBar();
+    MainMenuBar::instance();
     menuHandlers().add(QStringLiteral("HelpAbout"), [this] { return HelpAbout_Action(); });
 }
 
-MainMenuBar* App::menuBar()
-{
-    if (!m_menuBar)
-        m_menuBar = std::make_unique<MainMenuBar>();
-    return m_menuBar.get();
-}
-
-QString App::temporaryFile(const QString& name) const
-{
-    return m_temporaryFolder.filePath(name);
-}
-
-QString App::temporaryFolderProblem() const
-{
-    return m_temporaryFolder.problem();
-}
+} // namespace app

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "PrivateFolder.h"
 #include "framework/Application.h"
 
-#include <memory>
+namespace app
+{
 
-class MainMenuBar;
-
+// The application object: one per process, holding the menu bar and the private temporary
+// folder of its framework class.
 class App : public framework::Application
 {
     Q_OBJECT
   public:
     App(int& argc, char** argv);
-    ~App() override;
 
     static App* instance() { return qobject_cast<App*>(qApp); }
 
@@ -20,21 +19,7 @@ class App : public framework::Application
     // comes after this.
     void startUp();
 
-    MainMenuBar* menuBar();
-
-    // Gives every window the application's icon. Reading its pictures takes a good part of the
-    // start-up, so the main window asks for it after its first paint.
-    static void setIcon();
-
-    // Path of a file in the application's private temporary folder, which lives as long as
-    // the application and is readable by its owner only.
-    QString temporaryFile(const QString& name) const;
-    // Why the private temporary folder could not be made; empty when it exists.
-    QString temporaryFolderProblem() const;
-
     bool HelpAbout_Action() { return false; }
-
-  private:
-    PrivateFolder m_temporaryFolder;
-    std::unique_ptr<MainMenuBar> m_menuBar;
 };
+
+} // namespace app

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "pages/PageAddress.h"
+#include "pages/navigation/PageAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,19 +30,21 @@ CommandLine readCommandLine(const QStringList& arguments)
 
     const bool understood = parser.parse(arguments);
     if (parser.isSet(help))
-        return {CommandLine::Outcome::Answered,
+        return {CommandLine::Reply::Answered,
                 parser.helpText().replace(QStringLiteral("<executable_name>"),
                                           QStringLiteral("tarvelle")),
                 {}};
     if (parser.isSet(version))
-        return {CommandLine::Outcome::Answered,
+        return {CommandLine::Reply::Answered,
                 QStringLiteral("tarvelle %1\n").arg(QStringLiteral(TARVELLE_VERSION)),
                 {}};
     if (!understood)
-        return {CommandLine::Outcome::Wrong,
+        return {CommandLine::Reply::Wrong,
                 QStringLiteral("tarvelle: %1\nTry 'tarvelle --help'.\n").arg(parser.errorText()),
                 {}};
-    return {CommandLine::Outcome::Start, {}, pages::pageWordsFor(parser.positionalArguments())};
+    return {CommandLine::Reply::Start,
+            {},
+            pages::navigation::pageWordsFor(parser.positionalArguments())};
 }
 
 } // namespace app

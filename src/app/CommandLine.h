@@ -7,8 +7,8 @@ namespace app
 
 // What the program was asked on its command line.
 struct CommandLine {
-    enum class Outcome { Start, Answered, Wrong };
-    Outcome outcome = Outcome::Start;
+    enum class Reply { Start, Answered, Wrong };
+    Reply reply = Reply::Start;
     // Help or version for standard output, or what is wrong for standard error.
     QString message;
     // The words for the page field of the page to view at start; empty for none.

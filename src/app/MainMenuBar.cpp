@@ -1,6 +1,9 @@
 #include "MainMenuBar.h"
 
-#include "App.h"
+#include "framework/Application.h"
+
+namespace app
+{
 
 MainMenuBar::MainMenuBar()
 {
@@ -10,7 +13,10 @@ MainMenuBar::MainMenuBar()
 
 MainMenuBar* MainMenuBar::instance()
 {
-    return App::instance()->menuBar();
+    framework::Application* application = framework::Application::instance();
+    if (!application->menuBar())
+        application->setMenuBar(std::make_unique<MainMenuBar>());
+    return static_cast<MainMenuBar*>(application->menuBar());
 }
 
 void MainMenuBar::Untitled0()
@@ -31,3 +37,5 @@ void MainMenuBar::Untitled1()
     addMenu(find, tr("&Find"));
     addItem(find, QStringLiteral("FindFind"), tr("Find text"));
 }
+
+} // namespace app

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "framework/Dialogs.h"
 #include "framework/Quit.h"
+#include "pages/icoman.h"
 #include "pages/mainWindow.h"
 
 #include <cstdio>
@@ -14,29 +15,29 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (const auto early = app::readCommandLine(arguments);
-        early.outcome == app::CommandLine::Outcome::Answered) {
+        early.reply == app::CommandLine::Reply::Answered) {
         std::fputs(early.message.toLocal8Bit().constData(), stdout);
         return 0;
     }
 
-    App app(argc, argv);
-    const app::CommandLine commandLine = app::readCommandLine(App::arguments());
-    if (commandLine.outcome == app::CommandLine::Outcome::Wrong) {
+    app::App app(argc, argv);
+    const app::CommandLine commandLine = app::readCommandLine(app::App::arguments());
+    if (commandLine.reply == app::CommandLine::Reply::Wrong) {
         std::fputs(commandLine.message.toLocal8Bit().constData(), stderr);
         return 2;
     }
     app.startUp();
     if (const QString problem = app.temporaryFolderProblem(); !problem.isEmpty()) {
-        App::setIcon();
+        pages::setWindowIcons();
         framework::Dialogs::current().message(nullptr, framework::Dialogs::Kind::Warning, problem);
         return 1;
     }
     framework::quitOnTerminationSignals();
-    mainWindow* window = mainWindow::instance();
+    pages::mainWindow* window = pages::mainWindow::instance();
     if (!commandLine.page.isEmpty())
         // Once the event loop runs, so the window is up before man is.
         QMetaObject::invokeMethod(
-            window, [window, page = commandLine.page] { window->viewPageNamed(page); },
+            window, [window, page = commandLine.page] { window->viewPage(page); },
             Qt::QueuedConnection);
-    return App::exec();
+    return app::App::exec();
 }

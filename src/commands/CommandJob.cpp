@@ -1,9 +1,8 @@
 #include "CommandJob.h"
 
 #include "HeadAndTail.h"
-#include "ToolProcesses.h"
+#include "ProcessGroups.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -39,54 +38,21 @@ void prepare(QProcess& process, const Command& command)
     runInOwnGroup(&process);
 }
 
-QString startProblem(const CommandJob::Stage& stage)
+Result resultOf(const CommandJob::Stage& stage)
 {
-    const QString& program = stage.command.program;
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return QCoreApplication::translate("commands", "%1 is not installed (Debian package %2).")
-            .arg(program, packageOf(program));
-    return QCoreApplication::translate("commands", "%1 could not be started: %2")
-        .arg(program, stage.process->errorString());
-}
-
-Outcome outcomeOf(const CommandJob::Stage& stage)
-{
-    Outcome outcome;
-    outcome.started = stage.started;
-    outcome.errorOutput = stage.errors.bytes();
-    const QString& program = stage.command.program;
+    Result result;
+    result.program = stage.command.program;
+    result.errorOutput = stage.errors.bytes();
     if (!stage.started) {
-        outcome.problem = startProblem(stage);
-        return outcome;
+        result.installed = !QStandardPaths::findExecutable(stage.command.program).isEmpty();
+        result.startError = stage.process ? stage.process->errorString() : QString();
+        return result;
     }
-    outcome.exitCode = stage.process->exitCode();
-    outcome.crashed = stage.process->exitStatus() == QProcess::CrashExit;
-    outcome.succeeded = !outcome.crashed && outcome.exitCode == 0;
-    if (outcome.succeeded)
-        return outcome;
-    // The status means little to a reader, so it goes with the tool's own words, below the
-    // line that the caller's message starts with.
-    const QString said = QString::fromLocal8Bit(outcome.errorOutput).trimmed();
-    if (outcome.crashed) {
-        outcome.problem =
-            QCoreApplication::translate("commands", "%1 ended abnormally.").arg(program);
-        if (!said.isEmpty())
-            outcome.report =
-                QCoreApplication::translate("commands", "%1 said:\n%2").arg(program, said);
-    } else {
-        outcome.problem =
-            QCoreApplication::translate("commands", "%1 reported an error.").arg(program);
-        const QString status = QString::number(outcome.exitCode);
-        outcome.report =
-            said.isEmpty()
-                ? QCoreApplication::translate("commands", "%1 exited with status %2.")
-                      .arg(program, status)
-                : QCoreApplication::translate("commands", "%1 exited with status %2 and said:\n%3")
-                      .arg(program, status, said);
-    }
-    if (!outcome.report.isEmpty())
-        outcome.problem += QStringLiteral("\n\n") + outcome.report;
-    return outcome;
+    result.exitStatus = stage.process->exitCode();
+    result.ending = stage.process->exitStatus() == QProcess::CrashExit ? Result::Ending::Crashed
+                    : result.exitStatus == 0                           ? Result::Ending::Finished
+                                                                       : Result::Ending::Failed;
+    return result;
 }
 
 } // namespace
@@ -111,6 +77,17 @@ void CommandJob::startPipe(const Command& first, const Command& second)
     QProcess* producer = addStage(first).process;
     producer->setStandardOutputProcess(addStage(second).process);
     launch();
+}
+
+void CommandJob::stop()
+{
+    if (m_concluded)
+        return;
+    m_concluded = m_stopped = true;
+    for (const auto& stage : m_stages)
+        if (stage->process)
+            retire(std::exchange(stage->process, nullptr));
+    QMetaObject::invokeMethod(this, &CommandJob::conclude, Qt::QueuedConnection);
 }
 
 CommandJob::Stage& CommandJob::addStage(const Command& command)
@@ -192,6 +169,13 @@ void CommandJob::stageEnded()
 
 void CommandJob::conclude()
 {
+    if (m_stopped) {
+        Result stopped;
+        stopped.ending = Result::Ending::Stopped;
+        stopped.program = m_stages.front()->command.program;
+        emit finished(stopped);
+        return;
+    }
     // The last data may still be buffered when a process is reported finished.
     for (const auto& stage : m_stages)
         if (stage->process)
@@ -203,17 +187,17 @@ void CommandJob::conclude()
     // A program that could not start explains everything; otherwise the first that failed.
     auto failing = std::find_if(m_stages.begin(), m_stages.end(),
                                 [](const auto& stage) { return stage->failedToStart; });
-    Outcome outcome;
+    Result result;
     for (auto stage = m_stages.begin(); failing == m_stages.end() && stage != m_stages.end();
          ++stage)
-        if (outcome = outcomeOf(**stage); !outcome.succeeded)
+        if (result = resultOf(**stage); !result.succeeded())
             break;
     if (failing != m_stages.end())
-        outcome = outcomeOf(**failing);
-    outcome.firstErrorOutput = m_stages.front()->errors.bytes();
-    if (outcome.succeeded)
-        outcome.output = m_wholeOutput ? std::move(last.wholeOutput) : last.output.bytes();
-    emit finished(outcome);
+        result = resultOf(**failing);
+    result.firstErrorOutput = m_stages.front()->errors.bytes();
+    if (result.succeeded())
+        result.output = m_wholeOutput ? std::move(last.wholeOutput) : last.output.bytes();
+    emit finished(result);
 }
 
 QString packageOf(const QString& program)

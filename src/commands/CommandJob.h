@@ -23,31 +23,41 @@ struct Command {
     std::vector<std::pair<QString, QString>> environment = {};
 };
 
-struct Outcome {
-    bool started = false;
-    bool crashed = false;   // ended by a signal
-    bool succeeded = false; // started, ended normally and exited with status 0
-    int exitCode = -1;
-    // Why it did not succeed, for the user, empty on success: a first line without the exit
-    // status, then, after a blank line, the report.
-    QString problem;
-    // How the program ended and what it said on standard error; empty when it told nothing.
-    QString report;
-    // Standard output unless a sink took it; standard error. A flood is kept by its start and
-    // end, unless the whole output was asked for.
+// How a command, or a pipe of two, ended, with what it wrote. Messages for the user are worded
+// by whoever ran it.
+struct Result {
+    enum class Ending {
+        Finished,   // exited with status 0
+        Failed,     // exited with another status
+        Crashed,    // ended by a signal
+        NotStarted, // could not be started
+        Stopped,    // stopped by us before it ended
+    };
+    Ending ending = Ending::NotStarted;
+    // The program the ending is about: of a pipe, the one that could not start, or else the
+    // first that did not finish.
+    QString program;
+    int exitStatus = -1;
+    // Why it could not start; whether it is installed at all.
+    QString startError;
+    bool installed = true;
+    // Standard output unless a sink took it, when the ending is Finished; the program's standard
+    // error. A flood is kept by its start and end, unless the whole output was asked for.
     QByteArray output;
     QByteArray errorOutput;
     // Of a pipe: what the first command wrote on standard error.
     QByteArray firstErrorOutput;
+
+    bool succeeded() const { return ending == Ending::Finished; }
 };
 
 // Receives a stream's bytes as they arrive.
 using Sink = std::function<void(const QByteArray& bytes)>;
 
 // One command, or two joined by a pipe, running while the windows go on answering. Every pipe
-// is read as data arrives, so no tool ever blocks on a full one. finished() tells the end, once,
-// from the event loop: its receiver may delete the job. Deleting the job before that stops the
-// tools (retire()), and nothing of theirs is reported any more.
+// is read as data arrives, so no command ever blocks on a full one. finished() tells the end,
+// once, from the event loop: its receiver may delete the job. Deleting the job before that stops
+// its processes (retire()), and nothing of theirs is reported any more.
 class CommandJob : public QObject
 {
     Q_OBJECT
@@ -55,18 +65,20 @@ class CommandJob : public QObject
     explicit CommandJob(QObject* parent = nullptr);
     ~CommandJob() override;
 
-    // Set before start. Standard output or error handed to a sink is not kept in the outcome.
+    // Set before start. Standard output or error handed to a sink is not kept in the result.
     void setOutputSink(Sink sink) { m_outputSink = std::move(sink); }
     void setErrorSink(Sink sink) { m_errorSink = std::move(sink); }
     // Keep standard output whole: it is the data the caller needs (a PDF, say).
     void keepWholeOutput() { m_wholeOutput = true; }
 
     void start(const Command& command);
-    // first | second: the outcome is that of the first failing command, or the second's.
+    // first | second: the result is that of the first failing command, or the second's.
     void startPipe(const Command& first, const Command& second);
+    // Stops the processes; finished() then tells that the job was stopped.
+    void stop();
 
   signals:
-    void finished(const commands::Outcome& outcome);
+    void finished(const commands::Result& result);
 
   public:
     struct Stage;
@@ -84,6 +96,7 @@ class CommandJob : public QObject
     bool m_wholeOutput = false;
     std::vector<std::unique_ptr<Stage>> m_stages;
     bool m_concluded = false;
+    bool m_stopped = false;
 };
 
 // Which Debian package provides a program the application runs.

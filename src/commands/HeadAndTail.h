@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 namespace commands
 {
 
-// The start and the end of a stream that may be far too long to keep whole: a tool that floods
+// The start and the end of a stream that may be far too long to keep whole: a command that floods
 // its output must not fill the memory.
 class HeadAndTail
 {
@@ -26,7 +27,11 @@ class HeadAndTail
     {
         if (m_leftOut == 0)
             return m_head + m_tail;
-        return m_head + "\n[" + QByteArray::number(m_leftOut) + " bytes left out]\n" + m_tail;
+        return m_head + '\n' +
+               QCoreApplication::translate("commands", "[%1 bytes left out]")
+                   .arg(m_leftOut)
+                   .toLocal8Bit() +
+               '\n' + m_tail;
     }
 
   private:

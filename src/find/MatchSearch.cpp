@@ -1,7 +1,7 @@
 #include "MatchSearch.h"
 
-#include <QPointer>
-#include <QThread>
+#include <QChar>
+#include <memory>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -108,62 +108,6 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
         offset = end;
     }
     return result;
-}
-
-struct BackgroundSearch::Job {
-    Pattern pattern;
-    QString text;
-    std::atomic_bool abandoned = false;
-    SearchResult result;
-};
-
-namespace
-{
-// Searches whose threads still run, abandoned or not.
-std::vector<std::pair<QPointer<QThread>, std::shared_ptr<BackgroundSearch::Job>>> running;
-} // namespace
-
-bool searchesRunning()
-{
-    return !running.empty();
-}
-
-void stopAllSearches()
-{
-    for (auto& [thread, job] : running) {
-        job->abandoned = true;
-        if (thread)
-            thread->wait();
-    }
-    running.clear();
-}
-
-BackgroundSearch::BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent)
-    : QObject(parent), m_job(new Job{pattern, text, {}, {}})
-{
-    QThread* thread = QThread::create(
-        [job = m_job] { job->result = findMatches(job->pattern, job->text, job->abandoned); });
-    running.emplace_back(thread, m_job);
-    connect(thread, &QThread::finished, thread, [thread] {
-        std::erase_if(running, [thread](const auto& entry) { return entry.first == thread; });
-        thread->deleteLater();
-    });
-    connect(thread, &QThread::finished, this, [this] {
-        if (!m_job->abandoned)
-            emit finished(m_job->result);
-    });
-    thread->start();
-}
-
-BackgroundSearch::~BackgroundSearch()
-{
-    m_job->abandoned = true;
-}
-
-void BackgroundSearch::abandon()
-{
-    m_job->abandoned = true;
-    deleteLater();
 }
 
 } // namespace find

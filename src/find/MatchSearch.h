@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Pattern.h"
-#include "pages/PageFormats.h"
+#include "pages/text/Page.h"
 
-#include <QObject>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -11,7 +10,7 @@
 namespace find
 {
 
-using pages::TextRange;
+using pages::text::TextRange;
 
 struct SearchResult {
     std::vector<TextRange> coloured; // the characters of every match, as runs in text order
@@ -29,35 +28,5 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
 
 // Whether an engine error means that the pattern needs more backtracking than the engine allows.
 bool isBacktrackingLimit(int engineError);
-
-// A search that runs beside the event loop, so that no pattern, however slow, stops the windows
-// from answering. Destroying the object abandons the search: its thread stops within a fraction
-// of a second and cleans up after itself.
-class BackgroundSearch : public QObject
-{
-    Q_OBJECT
-  public:
-    BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent);
-    ~BackgroundSearch() override;
-
-    // Stops the search; finished will not be emitted, and the object goes soon.
-    void abandon();
-
-  signals:
-    void finished(const find::SearchResult& result);
-
-  public:
-    struct Job;
-
-  private:
-    std::shared_ptr<Job> m_job;
-};
-
-// Whether the thread of any search still runs, abandoned or not.
-bool searchesRunning();
-
-// Stops every search still running and waits for its thread, which takes a fraction of a
-// second at most: for the end of the application.
-void stopAllSearches();
 
 } // namespace find

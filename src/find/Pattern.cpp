@@ -1,5 +1,7 @@
 #include "Pattern.h"
 
+#include <QCoreApplication>
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -37,7 +39,7 @@ QString engineMessage(int errorCode)
 {
     PCRE2_UCHAR16 buffer[256];
     const int length = pcre2_get_error_message_16(errorCode, buffer, 256);
-    return length < 0 ? QStringLiteral("error %1").arg(errorCode)
+    return length < 0 ? QCoreApplication::translate("find", "error %1").arg(errorCode)
                       : QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
 }
 

@@ -1,35 +1,22 @@
 #include "findwindow.h"
 
+#include "MatchCount.h"
+#include "MatchSteps.h"
 #include "framework/Dialogs.h"
-#include "pages/MatchCount.h"
-#include "pages/PageArea.h"
-#include "pages/PageBlocks.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageArea.h"
 
 #include <QCloseEvent>
 #include <limits>
 
+namespace find
+{
+
+using pages::text::PageArea;
+
 namespace
 {
 const QColor matchColour(0xff, 0x00, 0x00);
-
-// The page's text was searched; the document shows very long lines broken into several blocks.
-find::SearchResult inDocument(PageArea* area, find::SearchResult result)
-{
-    const pages::PageBlocks* lines = pages::PageBlocks::of(area->document());
-    if (!lines->anyBroken())
-        return result;
-    const auto toDocument = [lines](pages::TextRange& range) {
-        const int start = lines->toDocument(range.start);
-        range = {start, lines->toDocument(range.end()) - start};
-    };
-    std::for_each(result.coloured.begin(), result.coloured.end(), toDocument);
-    if (result.last)
-        toDocument(*result.last);
-    if (result.stoppedAt)
-        result.stoppedAt = lines->toDocument(*result.stoppedAt);
-    return result;
-}
 } // namespace
 
 findwindow* findwindow::instance()
@@ -49,7 +36,7 @@ QLineEdit* findwindow::Search() const
 
 void findwindow::Layout()
 {
-    setWindowTitle(QStringLiteral("Search"));
+    setWindowTitle(tr("Search"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedContentSize({308, 62});
 }
@@ -83,7 +70,7 @@ void findwindow::PushButton1_Action()
     delete m_search; // a newer press wins, even one with an invalid pattern
     const int press = ++m_presses;
     m_waitingForPage = false;
-    const find::Pattern pattern(Search()->text());
+    const Pattern pattern(Search()->text());
     if (!pattern.isValid()) {
         warn(tr("The pattern is not a valid regular expression: %1 at position %2.")
                  .arg(pattern.errorString())
@@ -93,7 +80,7 @@ void findwindow::PushButton1_Action()
 
     // A page still arriving is searched once it is complete.
     m_waitingForPage = true;
-    mainWindow::instance()->whenPageComplete([finder = QPointer(this), pattern, press] {
+    pages::mainWindow::instance()->whenPageComplete([finder = QPointer(this), pattern, press] {
         if (finder && finder->m_presses == press) {
             finder->m_waitingForPage = false;
             finder->search(pattern);
@@ -101,54 +88,52 @@ void findwindow::PushButton1_Action()
     });
 }
 
-void findwindow::search(const find::Pattern& pattern)
+void findwindow::search(const Pattern& pattern)
 {
     delete m_search;
-    PageArea* area = mainWindow::instance()->editarea();
-    auto* formats = pages::PageFormats::of(area);
-    formats->clearMatches();
-    m_search = new find::BackgroundSearch(pattern, area->text(), this);
+    PageArea* area = pages::mainWindow::instance()->editarea();
+    area->setMatches({}, matchColour);
+    m_search = new BackgroundSearch(pattern, area->text(), this);
     // An edit or a new page makes the positions found meaningless.
-    connect(formats, &pages::PageFormats::textEdited, m_search, &find::BackgroundSearch::abandon);
-    connect(area, &PageArea::pageReplaced, m_search, &find::BackgroundSearch::abandon);
-    connect(area, &QObject::destroyed, m_search, &find::BackgroundSearch::abandon);
-    connect(m_search, &find::BackgroundSearch::finished, this,
-            [this, area](const find::SearchResult& result) { showResult(area, result); });
+    connect(area, &PageArea::textEdited, m_search, &BackgroundSearch::abandon);
+    connect(area, &PageArea::pageReplaced, m_search, &BackgroundSearch::abandon);
+    connect(area, &QObject::destroyed, m_search, &BackgroundSearch::abandon);
+    connect(m_search, &BackgroundSearch::finished, this,
+            [this, area](const SearchResult& result) { showResult(area, result); });
 }
 
-void findwindow::showResult(PageArea* area, const find::SearchResult& found)
+void findwindow::showResult(PageArea* area, const SearchResult& result)
 {
     m_search->deleteLater();
-    const find::SearchResult result = inDocument(area, found);
-    QTextCursor selection = area->textCursor();
     if (result.last && !result.stoppedAt) {
-        selection.setPosition(result.last->start);
-        selection.setPosition(result.last->end(), QTextCursor::KeepAnchor);
+        area->select(*result.last);
     } else if (result.stoppedAt) {
-        selection.setPosition(*result.stoppedAt); // show where it stopped
+        area->select({*result.stoppedAt, 0}); // show where it stopped
     } else {
-        selection.clearSelection(); // nothing to show: the page stays where the user left it
+        // Nothing to show: the page stays where the user left it.
+        QTextCursor cursor = area->textCursor();
+        cursor.clearSelection();
+        area->setTextCursor(cursor);
     }
-    area->setTextCursor(selection);
-    pages::PageFormats::of(area)->setMatches(result.coloured, matchColour);
+    area->setMatches(result.coloured, matchColour);
+    MatchSteps::of(area);
     emit searchEnded();
     if (!result.stoppedAt) {
-        pages::MatchCount::of(area)->tell(result.count);
+        MatchCount::of(area)->tell(result.count);
         close();
         return;
     }
-    // Counted in the page's text: a block of the document may hold several lines, or part of one.
     const QString page = area->text();
-    const int at = *found.stoppedAt;
+    const int at = *result.stoppedAt;
     const int lineStart = at > 0 ? int(page.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1 : 0;
     const QString where = tr("The search stopped at line %1, column %2; the matches before it "
                              "are coloured.")
                               .arg(QStringView(page).first(lineStart).count(QLatin1Char('\n')) + 1)
                               .arg(at - lineStart + 1);
-    warn(find::isBacktrackingLimit(result.engineError)
+    warn(isBacktrackingLimit(result.engineError)
              ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
              : tr("The search could not go on: %1. %2")
-                   .arg(find::engineMessage(result.engineError), where));
+                   .arg(engineMessage(result.engineError), where));
 }
 
 void findwindow::warn(const QString& text)
@@ -171,3 +156,5 @@ void findwindow::closeEvent(QCloseEvent* event)
     }
     framework::Window::closeEvent(event);
 }
+
+} // namespace find

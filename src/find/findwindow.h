@@ -1,13 +1,19 @@
 #pragma once
 
-#include "MatchSearch.h"
+#include "BackgroundSearch.h"
 #include "framework/Window.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+namespace pages::text
+{
 class PageArea;
+}
+
+namespace find
+{
 
 // The small "Search" window: a regular expression and a Find button.
 class findwindow : public framework::Window
@@ -39,15 +45,17 @@ class findwindow : public framework::Window
 
   private:
     void CreateControls0();
-    void search(const find::Pattern& pattern);
-    void showResult(PageArea* area, const find::SearchResult& result);
+    void search(const Pattern& pattern);
+    void showResult(pages::text::PageArea* area, const SearchResult& result);
     // A modal warning; closing the window waits until the box is gone.
     void warn(const QString& text);
 
-    QPointer<find::BackgroundSearch> m_search;
+    QPointer<BackgroundSearch> m_search;
     // Presses of Find so far; a press waits for the page while a View puts it in.
     int m_presses = 0;
     bool m_waitingForPage = false;
     bool m_boxOpen = false;
     bool m_closeAfterBox = false;
 };
+
+} // namespace find

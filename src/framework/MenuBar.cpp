@@ -92,7 +92,7 @@ MenuHandlers* MenuBar::handlersFor(const QString& itemName) const
     for (Window* window : candidateWindows())
         if (window->menuHandlers().has(itemName))
             return &window->menuHandlers();
-    auto* app = qobject_cast<Application*>(qApp);
+    auto* app = Application::instance();
     return app && app->menuHandlers().has(itemName) ? &app->menuHandlers() : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "PageZoom.h"
 
-#include "PageArea.h"
+#include "pages/text/PageArea.h"
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -20,7 +20,7 @@ constexpr qreal largestSize = 48;
 constexpr int wheelStep = 120;
 const QString sizeKey = QStringLiteral("page/fontPointSize");
 
-// ~/.config/tarvelle/tarvelle.conf, where the desktop keeps a program's own settings.
+// ~/.config/tarvelle/tarvelle.ini, where the desktop keeps a program's own settings.
 QSettings settings()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvelle"),
@@ -69,7 +69,7 @@ void PageZoom::setPointSize(qreal size)
 {
     QFont font = m_area->font();
     font.setPointSizeF(std::clamp(size, smallestSize, largestSize));
-    m_area->setFont(PageArea::fixedPitch(font));
+    m_area->setFont(text::PageArea::fixedPitch(font));
 }
 
 bool PageZoom::eventFilter(QObject* watched, QEvent* event)

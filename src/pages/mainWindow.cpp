@@ -1,17 +1,29 @@
 #include "mainWindow.h"
 
-#include "PageLoader.h"
+#include "CommandProblem.h"
 #include "PageZoom.h"
-#include "app/App.h"
-#include "app/MainMenuBar.h"
 #include "commands/CommandLines.h"
+#include "framework/Application.h"
 #include "framework/Dialogs.h"
+#include "framework/MenuBar.h"
 #include "icoman.h"
+#include "navigation/PageDrops.h"
+#include "navigation/PageIndex.h"
+#include "navigation/PageLinks.h"
+#include "navigation/PageOffers.h"
+#include "view/PageLoader.h"
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <limits>
+
+namespace pages
+{
+
+using text::PageArea;
 
 namespace
 {
@@ -75,8 +87,8 @@ QLabel* mainWindow::Canvas1() const
 
 void mainWindow::Layout()
 {
-    setMenuBar(MainMenuBar::instance());
-    setWindowTitle(QStringLiteral("Tarvelle"));
+    setMenuBar(framework::Application::instance()->menuBar());
+    setWindowTitle(tr("Tarvelle"));
     setFixedContentSize(contentSize);
     content()->setAutoFillBackground(true);
     QPalette palette = content()->palette();
@@ -153,6 +165,14 @@ void mainWindow::AddMenuHandlers()
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            button == Qt::BackButton ? goBack() : goForward();
+            return true;
+        }
+    }
     if (watched == content() && event->type() == QEvent::Resize)
         followWindowSize();
     if (watched == content() && event->type() == QEvent::Paint && !m_painted) {
@@ -171,8 +191,8 @@ void mainWindow::completeAfterFirstPaint()
     m_completed = true;
     PageArea* area = editarea();
     area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
-    new pages::PageZoom(area);
-    App::setIcon();
+    new PageZoom(area);
+    setWindowIcons();
 }
 
 void mainWindow::completeUnlessClosed()
@@ -189,15 +209,65 @@ void mainWindow::followWindowSize()
                             size.height() - editareaTop - margin);
 }
 
+// Ways to a page besides typing its name: the page's references, the history, drops, and names
+// offered while typing.
+void mainWindow::addNavigation()
+{
+    auto* index = new navigation::PageIndex(this);
+    auto* links = new navigation::PageLinks(editarea(), index);
+    connect(links, &navigation::PageLinks::pageFollowed, this, &mainWindow::viewPage);
+    auto* drops = new navigation::PageDrops(this, {ManPageField(), editarea()->viewport()});
+    connect(drops, &navigation::PageDrops::dropped, this, &mainWindow::viewPage);
+    new navigation::PageOffers(ManPageField(), index);
+    // A shown page's references are links only to installed pages.
+    connect(this, &mainWindow::pageShown, index, &navigation::PageIndex::load);
+
+    for (const auto& [key, go] : {std::pair{Qt::Key_Left, &mainWindow::goBack},
+                                  std::pair{Qt::Key_Right, &mainWindow::goForward}})
+        connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, this, go);
+    // The mouse's side buttons reach whichever control is under the pointer.
+    qApp->installEventFilter(this);
+}
+
 void mainWindow::PushButton1_Action()
 {
-    stopView();                // one View at a time: the newer press wins
+    viewPage(ManPageField()->text());
+}
+
+void mainWindow::viewPage(const QString& words)
+{
+    m_history.add(words, scroll());
+    startView(words, std::nullopt);
+}
+
+void mainWindow::goBack()
+{
+    if (const auto step = m_history.back(scroll()))
+        startView(step->words, step->scroll);
+}
+
+void mainWindow::goForward()
+{
+    if (const auto step = m_history.forward(scroll()))
+        startView(step->words, step->scroll);
+}
+
+int mainWindow::scroll() const
+{
+    return editarea()->verticalScrollBar()->value();
+}
+
+void mainWindow::startView(const QString& words, std::optional<int> scroll)
+{
+    stopView();                // one View at a time: the newer one wins
     completeAfterFirstPaint(); // the page's font decides man's width
-    auto* loader = new pages::PageLoader(
-        editarea(), commands::pageCommand(ManPageField()->text(), manWidth()), this);
+    if (ManPageField()->text() != words)
+        ManPageField()->setText(words);
+    m_scrollToRestore = scroll;
+    auto* loader = new view::PageLoader(editarea(), commands::pageCommand(words, manWidth()), this);
     m_view = loader;
     m_stopView->setEnabled(true);
-    connect(loader, &pages::PageLoader::finished, this, &mainWindow::viewFinished);
+    connect(loader, &view::PageLoader::finished, this, &mainWindow::viewFinished);
 }
 
 void mainWindow::stopView()
@@ -209,19 +279,22 @@ void mainWindow::stopView()
     emit viewEnded();
 }
 
-void mainWindow::viewFinished(const commands::Outcome& outcome)
+void mainWindow::viewFinished(const commands::Result& result)
 {
     m_view->deleteLater();
     m_view.clear();
     m_stopView->setEnabled(false);
     // A page man does not know is no failure here: its complaint is shown as the page.
-    if (!outcome.started || outcome.crashed) {
+    using Ending = commands::Result::Ending;
+    if (result.ending == Ending::NotStarted || result.ending == Ending::Crashed) {
         emit viewEnded();
         framework::Dialogs::current().message(
             this, framework::Dialogs::Kind::Warning,
-            tr("The page cannot be shown: %1").arg(outcome.problem));
+            tr("The page cannot be shown: %1").arg(commandProblem(result)));
         return;
     }
+    if (m_scrollToRestore)
+        editarea()->verticalScrollBar()->setValue(*m_scrollToRestore);
     emit pageShown();
     emit viewEnded();
 }
@@ -249,3 +322,5 @@ int mainWindow::manWidth() const
         int(width / QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('M')));
     return columns >= manColumns ? 0 : std::max(columns, leastColumns);
 }
+
+} // namespace pages

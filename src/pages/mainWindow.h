@@ -1,14 +1,20 @@
 #pragma once
 
-#include "PageArea.h"
 #include "commands/CommandJob.h"
 #include "framework/Window.h"
+#include "pages/navigation/PageHistory.h"
+#include "pages/text/PageArea.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <functional>
+#include <optional>
+
+namespace pages
+{
 
 // The main window: a page name is typed at the top and the page is shown in the text area below.
 class mainWindow : public framework::Window
@@ -20,23 +26,25 @@ class mainWindow : public framework::Window
 
     QLineEdit* ManPageField() const;
     QLabel* Label1(int index) const;
-    PageArea* editarea() const;
+    text::PageArea* editarea() const;
     QPushButton* PushButton1() const;
     QLabel* Canvas1() const;
 
-    // View: shows the page named in ManPageField as man writes it. A View still running is
-    // stopped first; Esc stops it too.
+    // View: shows the page named in ManPageField.
     void PushButton1_Action();
-    // Puts words into ManPageField and views them, a step in the history of pages viewed.
-    void viewPageNamed(const QString& words);
+    // Shows a page as man writes it, a new step in the history of pages viewed; the field shows
+    // its words. Every way to a page comes here: the button, links, history, drops, the command
+    // line. A View still running is stopped first; Esc stops it too.
+    void viewPage(const QString& words);
+    // The pages viewed before and after the current one, each put where it was scrolled to.
+    void goBack();
+    void goForward();
     // Whether a View is still putting its page into the text area.
     bool viewing() const { return !m_view.isNull(); }
     // Stops the running View; the text area keeps what had arrived.
     void stopView();
     // Runs work now, or once the page has arrived when a View is still running.
     void whenPageComplete(const std::function<void()>& work);
-    // Whether a print or a save is running.
-    bool outputRunning() const { return !m_output.isNull(); }
     // Gives the text area its page font and zoom, and the application its icon. Runs once,
     // after the window's first paint or before the first View, whichever comes first: the window
     // is on the screen sooner without them, and an empty page shows no font.
@@ -68,16 +76,21 @@ class mainWindow : public framework::Window
     void addNavigation();
     void completeUnlessClosed();
     void followWindowSize();
-    void viewFinished(const commands::Outcome& outcome);
+    void startView(const QString& words, std::optional<int> scroll);
+    void viewFinished(const commands::Result& result);
+    int scroll() const;
 
     // Print and Save as pdf: output/.
     void print();
-    void savePdf(const commands::Outcome& outcome, const QString& folder, const QString& pageName);
-    bool outputIdle();
+    void savePdf(const commands::Result& result, const QString& folder, const QString& pageName);
 
+    navigation::PageHistory m_history;
     QPointer<QObject> m_view;
-    QPointer<commands::CommandJob> m_output;
+    // Where to put the page the running View shows, when it is one viewed before.
+    std::optional<int> m_scrollToRestore;
     QShortcut* m_stopView = nullptr;
     bool m_painted = false;
     bool m_completed = false;
 };
+
+} // namespace pages

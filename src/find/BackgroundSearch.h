@@ -1,0 +1,41 @@
+#pragma once
+
+#include "MatchSearch.h"
+
+#include <QObject>
+#include <memory>
+
+namespace find
+{
+
+// A search that runs beside the event loop, so that no pattern, however slow, stops the windows
+// from answering. Destroying the object abandons the search: its thread stops within a fraction
+// of a second and cleans up after itself.
+class BackgroundSearch : public QObject
+{
+    Q_OBJECT
+  public:
+    BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent);
+    ~BackgroundSearch() override;
+
+    // Stops the search; finished will not be emitted, and the object goes soon.
+    void abandon();
+
+  signals:
+    void finished(const find::SearchResult& result);
+
+  public:
+    struct Job;
+
+  private:
+    std::shared_ptr<Job> m_job;
+};
+
+// Whether the thread of any search still runs, abandoned or not.
+bool searchesRunning();
+
+// Stops every search still running and waits for its thread, which takes a fraction of a
+// second at most: for the end of the application.
+void stopAllSearches();
+
+} // namespace find

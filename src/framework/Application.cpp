@@ -1,0 +1,17 @@
+#include "Application.h"
+
+#include "MenuBar.h"
+
+namespace framework
+{
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Application::~Application() = default;
+
+void Application::setMenuBar(std::unique_ptr<MenuBar> bar)
+{
+    m_menuBar = std::move(bar);
+}
+
+} // namespace framework

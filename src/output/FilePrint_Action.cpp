@@ -1,0 +1,72 @@
+#include "OutputRun.h"
+#include "WholeFile.h"
+#include "commands/CommandLines.h"
+#include "framework/Application.h"
+#include "framework/Dialogs.h"
+#include "pages/CommandProblem.h"
+#include "pages/mainWindow.h"
+
+namespace pages
+{
+
+namespace
+{
+
+// lp's words for a missing printer say nothing of how to get one: the message adds that.
+QString printProblem(const commands::Result& result)
+{
+    const QString said = QString::fromLocal8Bit(result.errorOutput);
+    QString missing;
+    if (said.contains(QLatin1String("No default destination"), Qt::CaseInsensitive))
+        missing = mainWindow::tr("Printing failed: no printer is set up.");
+    else if (said.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
+        missing = mainWindow::tr("Printing failed: the printer asked for is not set up.");
+    else
+        return mainWindow::tr("Printing failed: %1").arg(commandProblem(result));
+    return missing +
+           mainWindow::tr("\nAdd a printer in the desktop's printer settings or with lpadmin, "
+                          "then make it the default (lpadmin -d NAME) or name it in the LPDEST "
+                          "or PRINTER variable.\n\n") +
+           commandReport(result);
+}
+
+} // namespace
+
+// Print man page: hands the text shown, edits included, to the print spooler as plain text. A
+// page still arriving is printed once it is complete.
+bool mainWindow::FilePrint_Action()
+{
+    whenPageComplete([this] { print(); });
+    return true;
+}
+
+void mainWindow::print()
+{
+    output::OutputRun* run = output::OutputRun::of(this);
+    if (!run->idle())
+        return;
+    framework::Dialogs& dialogs = framework::Dialogs::current();
+    const QString printFile =
+        framework::Application::instance()->temporaryFile(QStringLiteral("printout.txt"));
+    if (const QString error = output::replaceWhole(printFile, editarea()->text().toUtf8());
+        !error.isEmpty()) {
+        dialogs.message(this, framework::Dialogs::Kind::Warning,
+                        tr("Printing failed: %1 cannot be written: %2").arg(printFile, error));
+        return;
+    }
+
+    const QString title = commands::pageWords(ManPageField()->text()).join(QLatin1Char(' '));
+    run->run(
+        tr("Printing…"),
+        [&](commands::CommandJob* job) {
+            job->start(commands::printCommand(title.isEmpty() ? QStringLiteral("Tarvelle") : title,
+                                              printFile));
+        },
+        [this](const commands::Result& result) {
+            if (!result.succeeded())
+                framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
+                                                      printProblem(result));
+        });
+}
+
+} // namespace pages

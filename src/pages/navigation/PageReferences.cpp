@@ -1,0 +1,146 @@
+#include "PageReferences.h"
+
+#include "pages/text/PageArea.h"
+
+#include <QRegularExpression>
+
+namespace pages::navigation
+{
+
+using text::Line;
+using text::TextRange;
+
+namespace
+{
+
+// Characters of a page name. groff writes a hyphen of the source as U+2010 and "\-" as U+2212
+// or "-", depending on the locale.
+#define NAME_CHARACTERS "\\w.:+@\\-\\x{2010}\\x{2212}"
+#define NAME "[A-Za-z0-9_][" NAME_CHARACTERS "]*"
+#define SECTION "\\(([1-9n][A-Za-z0-9]*)\\)"
+
+const QRegularExpression& pageReference()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("(?<![" NAME_CHARACTERS "])(" NAME ")" SECTION));
+    return expression;
+}
+
+const QRegularExpression& webAddress()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("\\bhttps?://[^\\s<>\"'()\\[\\]{}\\x{2019}\\x{201D}]+"));
+    return expression;
+}
+
+// The start of a name whose line was broken after a hyphen.
+const QRegularExpression& brokenStart()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("(?<![" NAME_CHARACTERS "])(" NAME ")$"));
+    return expression;
+}
+
+// The rest of such a name and its section, at the start of the next line.
+const QRegularExpression& brokenEnd()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("^\\s*([" NAME_CHARACTERS "]+)" SECTION));
+    return expression;
+}
+
+bool isLineEndHyphen(QChar character)
+{
+    return character == QLatin1Char('-') || character == QChar(0x2010) ||
+           character == QChar(0x00AD);
+}
+
+QString plainName(QString name)
+{
+    return name.replace(QChar(0x2010), QLatin1Char('-')).replace(QChar(0x2212), QLatin1Char('-'));
+}
+
+bool covers(const TextRange& range, int position)
+{
+    return range.start <= position && position <= range.end();
+}
+
+// The line before or after line, when there is one.
+std::optional<Line> lineBefore(const text::PageArea& area, const Line& line)
+{
+    if (line.position == 0)
+        return std::nullopt;
+    return area.lineAt(line.position - 1);
+}
+
+std::optional<Line> lineAfter(const text::PageArea& area, const Line& line)
+{
+    return area.lineAt(line.position + int(line.text.size()) + 1);
+}
+
+// The name broken between the end of first and the start of second, when there is one.
+std::optional<Reference> brokenReference(const std::optional<Line>& first,
+                                         const std::optional<Line>& second)
+{
+    if (!first || !second)
+        return std::nullopt;
+    const QString& firstText = first->text;
+    if (firstText.size() < 2 || !isLineEndHyphen(firstText.back()))
+        return std::nullopt;
+    const auto start = brokenStart().match(firstText);
+    const auto end = brokenEnd().match(second->text);
+    if (!start.hasMatch() || !end.hasMatch())
+        return std::nullopt;
+    const QString head = plainName(start.captured(1));
+    const QString tail = plainName(end.captured(1));
+    Reference reference;
+    // groff's own hyphenation adds the hyphen; a name such as git-log may be broken at its own.
+    reference.names = {head.chopped(1) + tail, head + tail};
+    if (firstText.back() == QChar(0x00AD))
+        reference.names.removeLast();
+    reference.section = end.captured(2);
+    reference.ranges = {
+        {first->position + int(start.capturedStart(1)), int(start.capturedLength(1))},
+        {second->position + int(end.capturedStart(1)),
+         int(end.capturedEnd(2) + 1 - end.capturedStart(1))}};
+    return reference;
+}
+
+} // namespace
+
+std::optional<Reference> referenceAt(const text::PageArea& area, int position)
+{
+    const auto line = area.lineAt(position);
+    if (!line)
+        return std::nullopt;
+    const auto before = lineBefore(area, *line);
+    const auto after = lineAfter(area, *line);
+    for (const auto& [first, second] : {std::pair(before, line), std::pair(line, after)}) {
+        auto broken = brokenReference(first, second);
+        if (broken && std::any_of(broken->ranges.begin(), broken->ranges.end(),
+                                  [&](const TextRange& range) { return covers(range, position); }))
+            return broken;
+    }
+    const QString& text = line->text;
+    for (auto it = pageReference().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const TextRange range{line->position + int(match.capturedStart()),
+                              int(match.capturedLength())};
+        if (covers(range, position))
+            return Reference{{plainName(match.captured(1))}, match.captured(2), {}, {range}};
+    }
+    for (auto it = webAddress().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        QString address = match.captured();
+        // Punctuation that ends a sentence is not part of the address.
+        while (address.endsWith(QLatin1Char('.')) || address.endsWith(QLatin1Char(',')) ||
+               address.endsWith(QLatin1Char(';')) || address.endsWith(QLatin1Char(':')))
+            address.chop(1);
+        const TextRange range{line->position + int(match.capturedStart()), int(address.size())};
+        if (covers(range, position))
+            return Reference{{}, {}, address, {range}};
+    }
+    return std::nullopt;
+}
+
+} // namespace pages::navigation

@@ -1,0 +1,249 @@
+#include "PageArea.h"
+
+#include "PageBlocks.h"
+#include "PageFormats.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTextBlock>
+
+namespace pages::text
+{
+
+PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
+{
+    prepare(document());
+}
+
+void PageArea::prepare(QTextDocument* page)
+{
+    auto* formats = new PageFormats(this, page);
+    new PageBlocks(page);
+    connect(formats, &PageFormats::textEdited, this, &PageArea::textEdited);
+}
+
+QFont PageArea::fixedPitch(QFont themeFont)
+{
+    if (!QFontInfo(themeFont).fixedPitch()) {
+        themeFont.setFamilies({QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono"),
+                               QStringLiteral("Liberation Mono")});
+        themeFont.setStyleHint(QFont::TypeWriter);
+        themeFont.setFixedPitch(true);
+    }
+    return themeFont;
+}
+
+QString PageArea::text() const
+{
+    return PageBlocks::of(document())->pageText(document()->toRawText(), 0);
+}
+
+void PageArea::showPage(const Page& page)
+{
+    beginPage();
+    appendToPage(page.text, page.emphasis);
+    endPage(true);
+}
+
+void PageArea::beginPage()
+{
+    endPage(true);
+    emit pageReplaced();
+    // The earlier page stays aside until the new one is known to be good.
+    m_earlier = document();
+    m_earlier->setParent(this);
+    auto* page = new QTextDocument(this);
+    page->setDocumentLayout(new QPlainTextDocumentLayout(page));
+    page->setDefaultFont(font());
+    page->setUndoRedoEnabled(false);
+    prepare(page);
+    setDocument(page);
+}
+
+void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& emphasis)
+{
+    PageBlocks* blocks = PageBlocks::of(document());
+    const int start = blocks->pageLength();
+    blocks->append(text);
+    std::vector<EmphasisRun> runs;
+    runs.reserve(emphasis.size());
+    for (const EmphasisRun& run : emphasis) {
+        const int from = blocks->toDocument(start + run.start);
+        runs.push_back({from, blocks->toDocument(start + run.end()) - from, run.emphasis});
+    }
+    PageFormats::of(document())->addEmphasis(runs);
+    if (start == 0)
+        moveCursor(QTextCursor::Start); // the text went in where the cursor was: the end
+}
+
+void PageArea::endPage(bool keep)
+{
+    if (!m_earlier)
+        return;
+    QTextDocument* dropped = document();
+    if (keep) {
+        dropped = m_earlier;
+        document()->setUndoRedoEnabled(true);
+    } else {
+        emit pageReplaced();
+        setDocument(m_earlier);
+        PageBlocks::of(document())->countLines();
+    }
+    m_earlier.clear();
+    delete dropped;
+}
+
+std::vector<EmphasisRun> PageArea::emphasis() const
+{
+    const PageBlocks* blocks = PageBlocks::of(document());
+    std::vector<EmphasisRun> runs;
+    for (const EmphasisRun& run : PageFormats::of(document())->emphasis()) {
+        const int from = blocks->toPage(run.start);
+        runs.push_back({from, blocks->toPage(run.end()) - from, run.emphasis});
+    }
+    return runs;
+}
+
+std::vector<TextRange> PageArea::matches() const
+{
+    const PageBlocks* blocks = PageBlocks::of(document());
+    std::vector<TextRange> ranges;
+    ranges.reserve(PageFormats::of(document())->matches().size());
+    for (const TextRange& range : PageFormats::of(document())->matches()) {
+        const int from = blocks->toPage(range.start);
+        ranges.push_back({from, blocks->toPage(range.end()) - from});
+    }
+    return ranges;
+}
+
+void PageArea::setMatches(const std::vector<TextRange>& ranges, const QColor& colour)
+{
+    const PageBlocks* blocks = PageBlocks::of(document());
+    std::vector<TextRange> inDocument;
+    inDocument.reserve(ranges.size());
+    for (const TextRange& range : ranges) {
+        const int from = blocks->toDocument(range.start);
+        inDocument.push_back({from, blocks->toDocument(range.end()) - from});
+    }
+    PageFormats::of(document())->setMatches(std::move(inDocument), colour);
+}
+
+void PageArea::select(TextRange range)
+{
+    const PageBlocks* blocks = PageBlocks::of(document());
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(blocks->toDocument(range.start));
+    if (range.length > 0)
+        cursor.setPosition(blocks->toDocument(range.end()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+TextRange PageArea::selection() const
+{
+    const PageBlocks* blocks = PageBlocks::of(document());
+    const QTextCursor cursor = textCursor();
+    const int from = blocks->toPage(cursor.selectionStart());
+    return {from, blocks->toPage(cursor.selectionEnd()) - from};
+}
+
+std::optional<Line> PageArea::lineAt(int position) const
+{
+    return PageBlocks::of(document())->lineAt(position);
+}
+
+int PageArea::positionAt(const QPoint& point) const
+{
+    return PageBlocks::of(document())->toPage(cursorForPosition(point).position());
+}
+
+QRect PageArea::rectAt(int position) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(PageBlocks::of(document())->toDocument(position));
+    return cursorRect(cursor);
+}
+
+QMimeData* PageArea::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(PageBlocks::of(document())
+                      ->pageText(textCursor().selectedText(), textCursor().selectionStart()));
+    return data;
+}
+
+void PageArea::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) // the layout forgot its line counts
+        PageBlocks::of(document())->countLines();
+}
+
+void PageArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClick.start();
+    m_doubleClickAt = event->position().toPoint();
+}
+
+void PageArea::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool third = event->button() == Qt::LeftButton && m_doubleClick.isValid() &&
+                       !m_doubleClick.hasExpired(QApplication::doubleClickInterval()) &&
+                       (at - m_doubleClickAt).manhattanLength() < QApplication::startDragDistance();
+    m_doubleClick.invalidate();
+    m_lineSelectedAt.reset();
+    if (!third) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    // A third click selects the line, where the text area would select the whole block the
+    // line shares with others; dragging on adds whole lines.
+    setFocus(Qt::MouseFocusReason);
+    m_lineSelectedAt = positionAt(at);
+    selectLines(*m_lineSelectedAt);
+}
+
+void PageArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_lineSelectedAt && (event->buttons() & Qt::LeftButton))
+        selectLines(positionAt(event->position().toPoint()));
+    else
+        QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void PageArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_lineSelectedAt || event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    m_lineSelectedAt.reset();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) // the selection middle-click pastes
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+void PageArea::selectLines(int to)
+{
+    // Whole lines from the one clicked three times to the one at to, with the line end after.
+    const int from = *m_lineSelectedAt;
+    const auto first = lineAt(std::min(from, to));
+    const auto last = lineAt(std::max(from, to));
+    if (!first || !last)
+        return;
+    const PageBlocks* blocks = PageBlocks::of(document());
+    const int end = std::min(blocks->toDocument(last->position + int(last->text.size())) + 1,
+                             document()->characterCount() - 1);
+    const int start = blocks->toDocument(first->position);
+    QTextCursor cursor(document());
+    cursor.setPosition(to < from ? end : start);
+    cursor.setPosition(to < from ? start : end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+} // namespace pages::text

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Page.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace pages::text
+{
+
+// How the page's lines are laid into the document's blocks. A block costs QTextDocument some
+// 150 bytes, more than most lines of a page, so lines share blocks, joined by line separators
+// (U+2028) that the page's text reads as line ends. A line far longer than any screen is shown
+// in several blocks instead: a block is laid out whole before any of it is painted, which for a
+// line of megabytes would freeze the window for seconds. The block separators added for that
+// are no part of the page's text. This records where they are, and where the page itself has a
+// line separator, follows the user's edits, and is the one place where positions in the page's
+// text and positions in the document are turned into each other.
+class PageBlocks : public QObject
+{
+    Q_OBJECT
+  public:
+    // Longest part of a line a block holds.
+    static constexpr int blockLength = 4096;
+    // Lines join a block while it holds fewer characters and lines than these.
+    static constexpr int sharedLength = 1024;
+    static constexpr int sharedLines = 32;
+
+    explicit PageBlocks(QTextDocument* document); // owned by document
+    static PageBlocks* of(const QTextDocument* document);
+
+    // Appends text at the end of the document.
+    void append(QStringView text);
+    int toDocument(int pagePosition) const;
+    int toPage(int documentPosition) const;
+    // Characters of the page's text in the document.
+    int pageLength() const;
+    // The page's text of the document's raw text that starts at position from: block and line
+    // separators read as line ends, the added separators left out.
+    QString pageText(QString documentText, int from) const;
+    // The line of the page that holds a page position; a very long line is given by the part
+    // that one block holds.
+    std::optional<Line> lineAt(int pagePosition) const;
+    // Tells the document's layout how many lines each block not laid out yet holds, which it
+    // forgets when the page's width changes: the scroll bar spans the whole page.
+    void countLines();
+
+  private:
+    void followEdit(int position, int removed, int added);
+    void countLines(int fromPosition, bool grown);
+
+    QTextDocument* m_document;
+    std::vector<int> m_breaks;     // document positions of the added separators, ascending
+    std::vector<int> m_separators; // document positions of the page's own line separators
+};
+
+} // namespace pages::text
