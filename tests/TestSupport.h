@@ -11,13 +11,21 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using app::App;
 using find::findwindow;
@@ -25,7 +33,7 @@ using pages::mainWindow;
 using pages::text::PageArea;
 
 // Answers the application's dialogs in place and records what they showed. A message stays
-// "open" for a moment, serving events in a loop of its own as a real modal box does.
+// "open" for openMs, serving events in a loop of its own as a real modal box does.
 class RecordingDialogs : public framework::Dialogs
 {
   public:
@@ -38,7 +46,7 @@ class RecordingDialogs : public framework::Dialogs
         kinds.append(kind);
         const QPointer<QWidget> owner = parent;
         QEventLoop loop;
-        QTimer::singleShot(80, &loop, &QEventLoop::quit);
+        QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
         loop.exec();
         // A real box is the parent's child, on the caller's stack: deleting the parent now
         // would free it from under its own loop.
@@ -50,6 +58,7 @@ class RecordingDialogs : public framework::Dialogs
         return folderAnswer;
     }
 
+    int openMs = 80;
     QStringList messages;
     QList<Kind> kinds;
     QList<FolderRequest> folderRequests;
@@ -118,6 +127,26 @@ class ScopedEnvironment
     QByteArray m_saved;
 };
 
+// A copy of the tests' own pages indexed by man-db (as apropos reads it), MANPATH for the life
+// of the object.
+class IndexedPages
+{
+  public:
+    IndexedPages()
+    {
+        const QString pages = m_folder.filePath("man");
+        if (QProcess::execute("cp", {"-r", QFINDTESTDATA("fixtures/man"), pages}) != 0 ||
+            QProcess::execute("mandb", {"-q", "-c", pages}) != 0)
+            qFatal("cannot index a copy of the tests' pages");
+        m_manpath = std::make_unique<ScopedEnvironment>("MANPATH", QFile::encodeName(pages));
+    }
+    QString path() const { return m_folder.filePath("man"); }
+
+  private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScopedEnvironment> m_manpath;
+};
+
 // PATH with folder searched first.
 inline QByteArray pathWithFirst(const QString& folder)
 {
@@ -134,12 +163,97 @@ inline void writeTool(const QString& folder, const QString& name, const QByteArr
     tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
-// Every test program runs inside the real application object, started as the executable does.
+// A gate a stand-in tool waits at: "read _ < GATE" in its script returns once the test opens
+// the gate, so the test orders what the tool does with what the program shows, never by time.
+class Gate
+{
+  public:
+    explicit Gate(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            qFatal("cannot make the gate %s", m_path.constData());
+    }
+    QString path() const { return QFile::decodeName(m_path); }
+    // Lets the tool go on once it waits at the gate, serving events meanwhile; false when it did
+    // not come within five seconds. Opened once only: a second opening could let a later wait
+    // at the gate pass too.
+    bool open() const
+    {
+        return QTest::qWaitFor([this] {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, "\n", 1) == 1;
+            ::close(fd);
+            return written;
+        });
+    }
+
+  private:
+    QByteArray m_path;
+};
+
+// Bytes a running process wrote into the pipe on its descriptor fd that the reader has not read
+// yet; -1 when that cannot be told.
+inline int unreadBytes(const QString& pid, int fd)
+{
+    const QByteArray pipe = "/proc/" + pid.toLatin1() + "/fd/" + QByteArray::number(fd);
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0)
+        return -1;
+    int count = -1;
+    if (::ioctl(reader, FIONREAD, &count) != 0)
+        count = -1;
+    ::close(reader);
+    return count;
+}
+
+// The first line of a file, trimmed; empty while there is none.
+inline QString firstLine(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine().trimmed())
+                                          : QString();
+}
+
+// A home of the test program's own, for its settings, caches and runtime files: nothing of the
+// user's (a zoom kept from using the program, say) reaches a test, and nothing is left behind.
+class OwnHome
+{
+  public:
+    OwnHome()
+    {
+        if (!m_home.isValid())
+            qFatal("cannot make a home for the test");
+        const QByteArray home = QFile::encodeName(m_home.path());
+        qputenv("HOME", home);
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            const QByteArray path = home + '/' + QByteArray(folder).toLower();
+            QDir().mkpath(QFile::decodeName(path));
+            qputenv(folder, path);
+        }
+        qputenv("XDG_RUNTIME_DIR", home); // owner-only, as the runtime folder must be
+    }
+    QString path() const { return m_home.path(); }
+
+  private:
+    QTemporaryDir m_home;
+};
+
+// Every test program runs inside the real application object, started as the executable does,
+// and ends it the real way: its event loop quits, which stops what still runs.
 #define TARVELLE_TEST_MAIN(TestObject)                                                             \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
+        OwnHome home;                                                                              \
         App app(argc, argv);                                                                       \
         app.startUp();                                                                             \
-        TestObject test;                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        int failed = 0;                                                                            \
+        {                                                                                          \
+            TestObject test;                                                                       \
+            failed = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);                                      \
+        App::exec();                                                                               \
+        return failed;                                                                             \
     }

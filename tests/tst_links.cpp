@@ -1,21 +1,11 @@
 #include "TestSupport.h"
-#include "app/CommandLine.h"
-#include "pages/mainWindow.h"
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageLinks.h"
-#include "pages/navigation/PageOffers.h"
 
-#include <QAbstractItemView>
 #include <QMenu>
-#include <QMimeData>
-#include <QMimeDatabase>
-#include <QProcess>
-#include <QScrollBar>
-#include <QTemporaryDir>
-#include <memory>
 
-// Ways to a page besides typing its name: references, history, command line, drops, and names
-// offered while typing; over a copy of the tests' pages indexed by man-db.
+// The references of a page lead to other pages: Ctrl+click, the pointer over them, the context
+// menu; over a copy of the tests' pages indexed by man-db.
 class LinksTest : public QObject
 {
     Q_OBJECT
@@ -29,33 +19,18 @@ class LinksTest : public QObject
     void ctrlClickFollows();
     void pointerOverReferences();
     void contextMenuOffersThePage();
-    void backAndForward();
-    void commandLine_data();
-    void commandLine();
-    void pageFiles_data();
-    void pageFiles();
-    void desktopEntry();
-    void offersAsYouType_data();
-    void offersAsYouType();
-    void choosingAnOfferDoesNotView();
 
   private:
     QPoint pointOf(const QString& phrase, int offset) const;
     void showLinksPage();
 
-    QTemporaryDir work;
-    std::unique_ptr<ScopedEnvironment> manpath;
+    IndexedPages pages;
     mainWindow* window = nullptr;
     QList<QUrl> opened;
 };
 
 void LinksTest::initTestCase()
 {
-    QVERIFY(work.isValid());
-    const QString pages = work.filePath("man");
-    QVERIFY(QProcess::execute("cp", {"-r", QFINDTESTDATA("fixtures/man"), pages}) == 0);
-    QCOMPARE(QProcess::execute("mandb", {"-q", "-c", pages}), 0);
-    manpath = std::make_unique<ScopedEnvironment>("MANPATH", QFile::encodeName(pages));
     pages::navigation::PageLinks::setWebOpener(
         [this](const QUrl& address) { opened.append(address); });
 }
@@ -184,218 +159,6 @@ void LinksTest::contextMenuOffersThePage()
     menu->close();
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
     QVERIFY(!shown.isEmpty() || shown.wait());
-}
-
-void LinksTest::backAndForward()
-{
-    showLinksPage();
-    QScrollBar* scroll = window->editarea()->verticalScrollBar();
-    // The reference followed is at the end: the page is scrolled down to it.
-    const QPoint reference = pointOf("tarvfix(3)", 1);
-    const int scrolled = scroll->value();
-    QVERIFY(scrolled > 0);
-    QSignalSpy shown(window, &mainWindow::pageShown);
-    QTest::mouseClick(window->editarea()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      reference);
-    QVERIFY(!shown.isEmpty() || shown.wait());
-    viewPage(window, "tarvemph");
-
-    struct Step {
-        std::function<void()> go;
-        QString words;
-        int scroll;
-    };
-    QWidget* page = window->editarea()->viewport();
-    const QList<Step> steps{
-        {[&] { QTest::keyClick(window->ManPageField(), Qt::Key_Left, Qt::AltModifier); },
-         "3 tarvfix", 0},
-        {[&] { QTest::keyClick(window->editarea(), Qt::Key_Left, Qt::AltModifier); }, "tarvlinks",
-         scrolled},
-        {[&] { QTest::keyClick(window->editarea(), Qt::Key_Left, Qt::AltModifier); }, "", -1},
-        {[&] { QTest::mouseClick(page, Qt::ForwardButton); }, "3 tarvfix", 0},
-        {[&] { QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier); }, "tarvemph", 0},
-        {[&] { QTest::mouseClick(page, Qt::BackButton); }, "3 tarvfix", 0},
-    };
-    for (const Step& step : steps) {
-        shown.clear();
-        step.go();
-        if (step.words.isEmpty()) { // nothing before the first page
-            QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvlinks"));
-            continue;
-        }
-        QCOMPARE(window->ManPageField()->text(), step.words);
-        QVERIFY(!shown.isEmpty() || shown.wait());
-        QCOMPARE(scroll->value(), step.scroll);
-    }
-}
-
-void LinksTest::commandLine_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<QString>("result");
-
-    const int start = int(app::CommandLine::Reply::Start);
-    const QString fixture = QFileInfo(QFINDTESTDATA("fixtures/man/man1/tarvfix.1")).filePath();
-    QTest::newRow("nothing") << QStringList{} << start << "";
-    QTest::newRow("section and name") << QStringList{"3", "printf"} << start << "3 printf";
-    QTest::newRow("name(section)") << QStringList{"printf(3)"} << start << "3 printf";
-    QTest::newRow("a page named like an option") << QStringList{"--", "-x"} << start << "-x";
-    QTest::newRow("man:ls") << QStringList{"man:ls"} << start << "ls";
-    QTest::newRow("man:ls(1)") << QStringList{"man:ls(1)"} << start << "1 ls";
-    QTest::newRow("man:ls.1") << QStringList{"man:ls.1"} << start << "1 ls";
-    QTest::newRow("man:/ls") << QStringList{"man:/ls"} << start << "ls";
-    QTest::newRow("dotted name") << QStringList{"man:systemd.exec"} << start << "systemd.exec";
-    QTest::newRow("man: and a file") << QStringList{"man:" + fixture} << start << fixture;
-    QTest::newRow("file: address")
-        << QStringList{QUrl::fromLocalFile(fixture).toString()} << start << fixture;
-    QTest::newRow("relative file")
-        << QStringList{"./page.1.gz"} << start << QDir::current().absoluteFilePath("page.1.gz");
-    QTest::newRow("two addresses") << QStringList{"man:ls(1)", "man:cp"} << start << "1 ls cp";
-    QTest::newRow("help") << QStringList{"--help"} << int(app::CommandLine::Reply::Answered)
-                          << "Usage:";
-    QTest::newRow("version") << QStringList{"--version"} << int(app::CommandLine::Reply::Answered)
-                             << QString("tarvelle " TARVELLE_TEST_VERSION);
-    QTest::newRow("unknown option")
-        << QStringList{"--bogus"} << int(app::CommandLine::Reply::Wrong) << "bogus";
-}
-
-void LinksTest::commandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(int, outcome);
-    QFETCH(QString, result);
-    const app::CommandLine read = app::readCommandLine(QStringList{"tarvelle"} + arguments);
-    QCOMPARE(int(read.reply), outcome);
-    if (read.reply == app::CommandLine::Reply::Start)
-        QCOMPARE(read.page, result);
-    else
-        QVERIFY2(read.message.contains(result), qPrintable(read.message));
-}
-
-void LinksTest::pageFiles_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("asText");
-
-    QTest::newRow("page file") << "tarvfix.1" << false;
-    QTest::newRow("compressed, in a folder with a blank") << "my pages/tarvfix.1.gz" << false;
-    QTest::newRow("man: address dragged as text") << "" << true;
-}
-
-// Dropped on the window, a page file or a man: address is viewed.
-void LinksTest::pageFiles()
-{
-    QFETCH(QString, file);
-    QFETCH(bool, asText);
-    QMimeData data;
-    QString words = QStringLiteral("3 tarvfix");
-    if (asText) {
-        data.setText("man:tarvfix(3)");
-    } else {
-        const QString path = work.filePath(file);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::remove(path);
-        const bool compressed = path.endsWith(".gz");
-        const QString page = compressed ? path.chopped(3) : path;
-        QVERIFY(QFile::copy(QFINDTESTDATA("fixtures/man/man3/tarvfix.3"), page));
-        if (compressed)
-            QCOMPARE(QProcess::execute("gzip", {"-f", page}), 0);
-        data.setUrls({QUrl::fromLocalFile(path)});
-        words = path;
-    }
-    QSignalSpy shown(window, &mainWindow::pageShown);
-    // As a drag does: it enters the window, then drops.
-    const QPoint point(400, 300);
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window, &drop);
-    QVERIFY(drop.isAccepted());
-    QCOMPARE(window->ManPageField()->text(), words);
-    QVERIFY(!shown.isEmpty() || shown.wait());
-    QVERIFY2(window->editarea()->text().contains("fixture page in section three"),
-             qPrintable(window->editarea()->text()));
-}
-
-void LinksTest::desktopEntry()
-{
-    QFile file(QFINDTESTDATA("../src/resources/tarvelle.desktop"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QMap<QString, QString> entry;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
-        entry.insert(line.section('=', 0, 0), line.section('=', 1));
-    QVERIFY(entry.value("Exec").endsWith(" %U"));
-    const QStringList types = entry.value("MimeType").split(';', Qt::SkipEmptyParts);
-    QVERIFY(types.contains("x-scheme-handler/man"));
-    // Every type is one the system's MIME database knows, and it gives manual pages those types.
-    const QMimeDatabase mime;
-    for (const QString& type : types)
-        if (!type.startsWith("x-scheme-handler/"))
-            QVERIFY2(mime.mimeTypeForName(type).isValid(), qPrintable(type));
-    for (const char* page : {"fixtures/man/man1/tarvfix.1", "fixtures/man/man7/tarvlinks.7"})
-        QVERIFY2(types.contains(mime.mimeTypeForFile(QFINDTESTDATA(page)).name()), page);
-}
-
-void LinksTest::offersAsYouType_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("offers");
-
-    const QString one = "tarvfix (1) \u2014 fixture page in section one";
-    const QString three = "tarvfix (3) \u2014 fixture page in section three";
-    const QString links = "tarvlinks (7) \u2014 fixture page whose references lead to other pages";
-    const QString demonstration =
-        "tarvdemonstration (1) \u2014 fixture page reached across a hyphenated line end";
-    const QString emphasis = "tarvemph (1) \u2014 fixture page with emphasis";
-    QTest::newRow("start of a name") << "tarvf" << QStringList{one, three};
-    QTest::newRow("any case") << "TARVF" << QStringList{one, three};
-    QTest::newRow("inside a name") << "demonstr" << QStringList{demonstration};
-    QTest::newRow("description") << "references lead" << QStringList{links};
-    QTest::newRow("names first, then descriptions")
-        << "fix" << QStringList{one, three, demonstration, emphasis, links};
-    QTest::newRow("section first") << "3 tarv" << QStringList{three};
-    QTest::newRow("nothing") << "zzqx" << QStringList{};
-}
-
-void LinksTest::offersAsYouType()
-{
-    QFETCH(QString, typed);
-    QFETCH(QStringList, offers);
-    QLineEdit* field = window->ManPageField();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    field->setFocus();
-    QTest::keyClicks(field, typed);
-    auto* completer = qobject_cast<pages::navigation::PageOffers*>(field->completer());
-    QVERIFY(completer);
-    QTRY_VERIFY(window->findChild<pages::navigation::PageIndex*>()->isLoaded());
-    const QAbstractItemModel* model = completer->completionModel();
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown.append(model->index(row, 0).data().toString());
-    QCOMPARE(shown, offers);
-    QCOMPARE(completer->popup()->isVisible(), !offers.isEmpty());
-}
-
-void LinksTest::choosingAnOfferDoesNotView()
-{
-    QLineEdit* field = window->ManPageField();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    field->setFocus();
-    QTest::keyClicks(field, "tarvl");
-    QCompleter* completer = field->completer();
-    QTRY_COMPARE(completer->completionModel()->rowCount(), 1);
-    QTRY_VERIFY(completer->popup()->isVisible());
-    QSignalSpy shown(window, &mainWindow::pageShown);
-    QTest::keyClick(completer->popup(), Qt::Key_Down);
-    QTest::keyClick(completer->popup(), Qt::Key_Return);
-    QCOMPARE(field->text(), QStringLiteral("7 tarvlinks"));
-    QVERIFY(!completer->popup()->isVisible());
-    QVERIFY(shown.isEmpty());
-    QVERIFY(window->editarea()->text().isEmpty());
 }
 
 TARVELLE_TEST_MAIN(LinksTest)

@@ -240,20 +240,29 @@ void MainWindowTest::oldFixedPathIsLeftAlone()
 
 void MainWindowTest::argumentsEnvironmentAndStreams()
 {
-    // A stand-in man shows exactly what it was given.
+    // A stand-in man shows exactly what it was given, then writes on its two streams in turns,
+    // each once the one before is on the page.
     QTemporaryDir tools;
+    const Gate gate(tools.filePath("gate"));
     writeTool(tools.path(), "man",
+              "gate=\"$(dirname \"$0\")/gate\"\n"
               "for word in \"$@\"; do printf '[%s]' \"$word\"; done\n"
               "printf '\\nMANOPT=%s MANPATH=%s\\n' \"${MANOPT-unset}\" \"${MANPATH-unset}\"\n"
-              "echo out-1; sleep 0.2; echo err-2 >&2; sleep 0.2; echo out-3; sleep 0.2\n"
-              "echo err-4 >&2; sleep 0.2\n"
+              "echo out-1; read _ < \"$gate\"; echo err-2 >&2; read _ < \"$gate\"\n"
+              "echo out-3; read _ < \"$gate\"; echo err-4 >&2; read _ < \"$gate\"\n"
               "printf 'bad \\377 byte \\303\\251\\n'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     ScopedEnvironment manopt("MANOPT", "-H");
     ScopedEnvironment manpath("MANPATH", "/somewhere");
 
     RecordingDialogs dialogs;
-    view(" 3\tprintf  -x ");
+    window->ManPageField()->setText(" 3\tprintf  -x ");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    for (const char* written : {"out-1\n", "err-2\n", "out-3\n", "err-4\n"}) {
+        QTRY_VERIFY(window->editarea()->text().endsWith(QLatin1String(written)));
+        QVERIFY(gate.open());
+    }
+    QTRY_VERIFY(!window->viewing());
 
     QCOMPARE(window->editarea()->toPlainText(),
              QString::fromUtf8("[--][3][printf][-x]\n"
@@ -333,10 +342,11 @@ void MainWindowTest::pageArrivesWhileManWrites()
 {
     QFETCH(QString, stop);
     QTemporaryDir tools;
+    const Gate never(tools.filePath("gate"));
     writeTool(tools.path(), "man",
               "[ \"$2\" = other ] && { echo other page; exit 0; }\n"
               "echo $$ > \"$(dirname \"$0\")/pid\"\n"
-              "echo 'TOP OF THE PAGE'; sleep 2; echo 'too late'; sleep 600\n");
+              "echo 'TOP OF THE PAGE'; read _ < \"$(dirname \"$0\")/gate\"; echo 'too late'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->editarea()->setPlainText("earlier page");
     RecordingDialogs dialogs;
@@ -366,9 +376,10 @@ void MainWindowTest::pageArrivesWhileManWrites()
 void MainWindowTest::closedDuringView()
 {
     QTemporaryDir tools;
+    const Gate never(tools.filePath("gate"));
     writeTool(tools.path(), "man",
               "echo $$ > \"$(dirname \"$0\")/pid\"\n"
-              "echo 'partial'; sleep 1; echo 'rest'\n");
+              "echo 'partial'; read _ < \"$(dirname \"$0\")/gate\"; echo 'rest'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     RecordingDialogs dialogs;
     const QPointer<mainWindow> closing = window;
@@ -403,13 +414,27 @@ void MainWindowTest::closedRightAfterFirstPaint()
 
 void MainWindowTest::warningsNeverSplitALetter()
 {
+    // The warning is written once the page has taken in the line so far, up to the backspace,
+    // and the rest once the page has taken in the warning.
     QTemporaryDir tools;
+    const Gate warn(tools.filePath("warn"));
+    const Gate rest(tools.filePath("rest"));
     writeTool(tools.path(), "man",
-              "printf -- '--no-full, --n'; printf 'o\\b'; sleep 0.3\n"
-              "echo 'troff: a warning' >&2; sleep 0.3\n"
-              "printf 'o-full\\nnext line\\n'\n");
+              "here=\"$(dirname \"$0\")\"; echo $$ > \"$here/pid\"\n"
+              "printf -- '--no-full, --n'; printf 'o\\b'; : > \"$here/written\"\n"
+              "read _ < \"$here/warn\"; echo 'troff: a warning' >&2; : > \"$here/warned\"\n"
+              "read _ < \"$here/rest\"; printf 'o-full\\nnext line\\n'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
-    view("page");
+    window->ManPageField()->setText("page");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(tools.filePath("written")));
+    const QString pid = firstLine(tools.filePath("pid"));
+    QTRY_COMPARE(unreadBytes(pid, STDOUT_FILENO), 0);
+    QVERIFY(warn.open());
+    QTRY_VERIFY(QFile::exists(tools.filePath("warned")));
+    QTRY_COMPARE(unreadBytes(pid, STDERR_FILENO), 0);
+    QVERIFY(rest.open());
+    QTRY_VERIFY(!window->viewing());
     QCOMPARE(window->editarea()->text(),
              QStringLiteral("--no-full, --no-full\ntroff: a warning\nnext line\n"));
     QCOMPARE(runsOf(window->editarea()->emphasis()), (Runs{{14, 1, pages::text::Bold}}));
@@ -723,14 +748,17 @@ void MainWindowTest::linesShareBlocks()
 void MainWindowTest::emphasisOfALaterPiece()
 {
     QTemporaryDir tools;
+    const Gate gate(tools.filePath("gate"));
     writeTool(tools.path(), "man",
-              "echo 'first line'; sleep 0.5; printf 'a B\\bBO\\bOL\\bLD\\bD z\\n'\n");
+              "echo 'first line'; read _ < \"$(dirname \"$0\")/gate\"\n"
+              "printf 'a B\\bBO\\bOL\\bLD\\bD z\\n'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->ManPageField()->setText("later");
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
     PageArea* area = window->editarea();
     QTRY_VERIFY(area->text().contains("first line"));
     area->viewport()->grab(); // the first line is painted, and formatted
+    QVERIFY(gate.open());
     QTRY_VERIFY(!window->viewing());
     QCOMPARE(area->text(), QStringLiteral("first line\na BOLD z\n"));
 
@@ -743,7 +771,9 @@ void MainWindowTest::emphasisOfALaterPiece()
 void MainWindowTest::findWaitsForThePage()
 {
     QTemporaryDir tools;
-    writeTool(tools.path(), "man", "echo 'needle one'; sleep 0.5; echo 'needle two'\n");
+    const Gate gate(tools.filePath("gate"));
+    writeTool(tools.path(), "man",
+              "echo 'needle one'; read _ < \"$(dirname \"$0\")/gate\"; echo 'needle two'\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->ManPageField()->setText("arriving");
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
@@ -754,6 +784,7 @@ void MainWindowTest::findWaitsForThePage()
     finder->Search()->setText("needle");
     finder->PushButton1()->click();
     QVERIFY(finder->searching());
+    QVERIFY(gate.open());
     QTRY_VERIFY(finder.isNull());
     QCOMPARE(window->editarea()->matches().size(), std::size_t(2));
 }

@@ -6,8 +6,10 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,19 +43,21 @@ QString pdfText(const QString& path)
 }
 
 // Notes whether a progress box is on the screen while a message box is open. The message stays
-// open long enough for a progress box still waiting to appear to do so.
+// open longer than a progress box waits before it appears (half a second), so that one still
+// waiting would show.
 class ProgressWatchingDialogs : public RecordingDialogs
 {
   public:
     void message(QWidget* parent, Kind kind, const QString& text) override
     {
         QEventLoop loop;
-        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        QTimer::singleShot(watchMs, &loop, &QEventLoop::quit);
         loop.exec();
         const auto* progress = parent->findChild<QProgressDialog*>();
         progressShown = progress && progress->isVisible();
         RecordingDialogs::message(parent, kind, text);
     }
+    int watchMs = 700;
     bool progressShown = false;
 };
 
@@ -231,16 +235,22 @@ void OutputTest::failureMessages()
 
 void OutputTest::printsThroughARealScheduler()
 {
+    const QString script = QFINDTESTDATA("cups/cups-pdf-queue.sh");
+    QTemporaryDir state;
     QProcess start;
     start.setProcessChannelMode(QProcess::MergedChannels);
-    start.start(QFINDTESTDATA("cups/start-cups-pdf.sh"));
+    start.start(script, {"start", state.path()});
     QVERIFY(start.waitForFinished(60000));
+    // What the queue added is taken away again, and the machine's default printer stays.
+    const auto stop = qScopeGuard([&] { QProcess::execute(script, {"stop", state.path()}); });
     if (start.exitCode() != 0)
         QSKIP(qPrintable("No CUPS scheduler with a cups-pdf queue: " +
                          QString::fromLocal8Bit(start.readAll()).trimmed()));
+    ScopedEnvironment destination("LPDEST", "TarvellePDF");
 
-    // cups-pdf writes into the user's ~/PDF, under a name made from the job title.
-    const QDir output(QDir::home().filePath("PDF"));
+    // cups-pdf writes into ~/PDF of the user's account, under a name made from the job title.
+    const QDir output(QFile::decodeName(::getpwuid(::getuid())->pw_dir) + "/PDF");
+    const bool outputExisted = output.exists();
     const QStringList before = output.entryList({"*.pdf"});
     const QString marker =
         QStringLiteral("Printed by Tarvelle test %1").arg(QCoreApplication::applicationPid());
@@ -257,6 +267,8 @@ void OutputTest::printsThroughARealScheduler()
     };
     QTRY_VERIFY_WITH_TIMEOUT(!printed().isEmpty(), 60000);
     QFile::remove(printed());
+    if (!outputExisted)
+        QDir().rmdir(output.path());
 }
 
 void OutputTest::savesThePage_data()
@@ -633,17 +645,15 @@ void OutputTest::progressGoesBeforeTheMessage_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QByteArray>("script");
-    const QByteArray quick = "cat >/dev/null; echo broken >&2; exit 1\n";
-    const QByteArray slow = "cat >/dev/null; sleep 1; echo broken >&2; exit 1\n";
+    QTest::addColumn<bool>("boxFirst"); // the tool ends only once its progress box is shown
     QTest::newRow("print, quick") << "lp"
-                                  << "FilePrint" << quick;
-    QTest::newRow("print, slow") << "lp"
-                                 << "FilePrint" << slow;
+                                  << "FilePrint" << false;
+    QTest::newRow("print, with the box shown") << "lp"
+                                               << "FilePrint" << true;
     QTest::newRow("save as pdf, quick") << "ps2pdf"
-                                        << "FileSavePdf" << quick;
-    QTest::newRow("save as pdf, slow") << "ps2pdf"
-                                       << "FileSavePdf" << slow;
+                                        << "FileSavePdf" << false;
+    QTest::newRow("save as pdf, with the box shown") << "ps2pdf"
+                                                     << "FileSavePdf" << true;
 }
 
 // The message that ends a print or a save is never covered by the progress box, whether that
@@ -652,9 +662,13 @@ void OutputTest::progressGoesBeforeTheMessage()
 {
     QFETCH(QString, tool);
     QFETCH(QString, item);
-    QFETCH(QByteArray, script);
+    QFETCH(bool, boxFirst);
     QTemporaryDir tools;
-    writeTool(tools.path(), tool, script);
+    const Gate gate(tools.filePath("gate"));
+    writeTool(tools.path(), tool,
+              QByteArray("cat >/dev/null; ") +
+                  (boxFirst ? "read _ < \"$(dirname \"$0\")/gate\"; " : "") +
+                  "echo broken >&2; exit 1\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QTemporaryDir folder;
     ProgressWatchingDialogs watching;
@@ -662,7 +676,13 @@ void OutputTest::progressGoesBeforeTheMessage()
     window->ManPageField()->setText("tarvfix");
     window->editarea()->setPlainText("page");
 
-    runOutput(window, qPrintable(item));
+    QVERIFY(window->menuHandlers().run(item));
+    if (boxFirst) {
+        QTRY_VERIFY(window->findChild<QProgressDialog*>() &&
+                    window->findChild<QProgressDialog*>()->isVisible());
+        QVERIFY(gate.open());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!output::OutputRun::of(window)->running(), 30000);
     QCOMPARE(watching.messages.size(), 1);
     QVERIFY2(watching.messages[0].contains("broken"), qPrintable(watching.messages[0]));
     QVERIFY(!watching.progressShown);

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -56,14 +55,15 @@ class ReadingTest : public QObject
     void find(const QString& pattern);
     void wheel(int degreesEighths, Qt::KeyboardModifiers modifiers);
 
-    QTemporaryDir settingsFolder;
+    // Long enough to be seen visible, short enough not to hold the test up.
+    static constexpr int countShownMs = 300;
     mainWindow* window = nullptr;
     PageArea* area = nullptr;
 };
 
 void ReadingTest::initTestCase()
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    find::MatchCount::setShownMs(countShownMs);
 }
 
 void ReadingTest::init()
@@ -81,7 +81,8 @@ void ReadingTest::cleanup()
         if (qobject_cast<framework::Window*>(widget))
             widget->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QFile::remove(settingsFolder.filePath("tarvelle/tarvelle.conf"));
+    // The zoom kept by one test function is not the next one's.
+    QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("tarvelle/tarvelle.ini"));
 }
 
 void ReadingTest::reopen()

@@ -12,7 +12,7 @@ namespace find
 namespace
 {
 
-constexpr int shownMs = 2000;
+int shownMs = 2000;
 constexpr int cornerGap = 8;
 
 // A notification, which screen readers speak as it appears, whatever has the focus.
@@ -39,13 +39,17 @@ MatchCount::MatchCount(QPlainTextEdit* area) : QLabel(area), m_area(area)
     auto* opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
     m_fading = new QPropertyAnimation(opacity, "opacity", this);
-    m_fading->setDuration(shownMs);
     // Fully there for most of the time, then gone gently.
     m_fading->setKeyValueAt(0, 1.0);
     m_fading->setKeyValueAt(0.7, 1.0);
     m_fading->setKeyValueAt(1, 0.0);
     connect(m_fading, &QPropertyAnimation::finished, this, &QWidget::hide);
     hide();
+}
+
+void MatchCount::setShownMs(int ms)
+{
+    shownMs = ms;
 }
 
 MatchCount* MatchCount::of(QPlainTextEdit* area)
@@ -67,6 +71,7 @@ void MatchCount::tell(int count)
     show();
     raise();
     m_fading->stop();
+    m_fading->setDuration(shownMs);
     m_fading->start();
     QAccessibleEvent shown(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&shown);

@@ -18,6 +18,8 @@ class MatchCount : public QLabel
     static MatchCount* of(QPlainTextEdit* area);
 
     void tell(int count);
+    // How long a count stays; the tests' own is shorter.
+    static void setShownMs(int ms);
 
   private:
     explicit MatchCount(QPlainTextEdit* area);

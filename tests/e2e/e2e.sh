@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/ship/xsession.sh"
 
 work=$(mktemp -d)
-trap 'stop_all; rm -rf "$work"' EXIT
+trap 'stop_all; "$here/cups/cups-pdf-queue.sh" stop "$work/cups" >/dev/null 2>&1; rm -rf "$work"' EXIT
 mkdir -p "$artifacts" "$work/tmp" "$work/saved pdfs"
 rm -f "$artifacts"/*.png
 ran=()
@@ -51,8 +51,12 @@ red_pixels() {
         -fill white -opaque '#ff0000' -format '%[fx:round(mean*w*h)]' info:
 }
 
-mkdir -m 700 "$work/runtime"
-export MANPATH="$manpath" LC_ALL=C.UTF-8 TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$work/runtime" "$work/home" "$work/cups"
+# Settings, caches and printers of the test's own: nothing the user kept reaches it, and the
+# machine is left as it was.
+export MANPATH="$manpath" LC_ALL=C.UTF-8 TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+    XDG_DATA_HOME="$work/home/.local/share" LPDEST=TarvellePDF
 export QT_QPA_PLATFORM=xcb
 unset MANOPT
 start_x
@@ -102,9 +106,10 @@ unmatched=$(red_pixels)
 ran+=(3)
 
 step "4: print through a real CUPS scheduler"
-if reason=$("$here/cups/start-cups-pdf.sh" 2>&1); then
-    pdfs="$HOME/PDF"
-    mkdir -p "$pdfs"
+if reason=$("$here/cups/cups-pdf-queue.sh" start "$work/cups" 2>&1); then
+    # cups-pdf writes into ~/PDF of the user's account.
+    pdfs="$(getent passwd "$(id -u)" | cut -d: -f6)/PDF"
+    [ -d "$pdfs" ] && pdfs_existed=1 || pdfs_existed=0
     ls "$pdfs" >"$work/before" 2>/dev/null || true
     menu_file
     xdotool key Down Down Return
@@ -120,6 +125,7 @@ if reason=$("$here/cups/start-cups-pdf.sh" 2>&1); then
     done
     [ -n "$printed" ] || fail "no printed PDF holds the page's words"
     rm -f "$printed"
+    [ "$pdfs_existed" = 1 ] || rmdir "$pdfs" 2>/dev/null || true
     shot 4-printed
     ran+=(4)
 else
@@ -227,11 +233,12 @@ ran+=(9)
 
 step "10: a man that hangs after the top of a page: the top is read, Esc stops it, Ctrl+Q ends all"
 mkdir -p "$work/hung"
+mkfifo "$work/hung/gate" # never opened: man waits there until it is stopped
 cat >"$work/hung/man" <<'TOOL'
 #!/bin/sh
 echo $$ >"$(dirname "$0")/pid"
 echo 'THE TOP OF A PAGE THAT NEVER ENDS'
-sleep 600
+read _ <"$(dirname "$0")/gate"
 TOOL
 chmod +x "$work/hung/man"
 start_and_view hung PATH="$work/hung:$PATH"
@@ -262,7 +269,7 @@ cat >"$work/hung/man" <<'TOOL'
 #!/bin/sh
 echo $$ >"$(dirname "$0")/pid"
 echo 'partial page'
-sleep 3
+read _ <"$(dirname "$0")/gate"
 echo 'rest of the page'
 TOOL
 start_and_view slow PATH="$work/hung:$PATH"
