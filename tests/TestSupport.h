@@ -65,6 +65,29 @@ class RecordingDialogs : public framework::Dialogs
     QString folderAnswer;
 };
 
+// A test of the main window: each test function gets a fresh one, and every window is closed
+// after it. A test class that does more around its functions calls these from its own.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+  protected slots:
+    void init()
+    {
+        window = mainWindow::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanup()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<framework::Window*>(widget))
+                widget->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+  protected:
+    mainWindow* window = nullptr;
+};
+
 // Waits until the window has completed itself after its first paint: the page font, the zoom
 // and the icon are in place.
 inline bool waitUntilCompleted(mainWindow* window)

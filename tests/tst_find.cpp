@@ -50,13 +50,12 @@ QList<int> positionsOf(const Ranges& ranges)
 
 } // namespace
 
-class FindTest : public QObject
+class FindTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
     void init();
-    void cleanup();
 
     void findWindow();
     void findWindowLifeCycle();
@@ -81,23 +80,13 @@ class FindTest : public QObject
   private:
     void find(const QString& pattern);
 
-    mainWindow* window = nullptr;
     PageArea* area = nullptr;
 };
 
 void FindTest::init()
 {
-    window = mainWindow::instance();
+    WindowTest::init();
     area = window->editarea();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void FindTest::cleanup()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<framework::Window*>(widget))
-            widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void FindTest::find(const QString& pattern)

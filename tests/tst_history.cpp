@@ -6,32 +6,16 @@
 
 // Back and forward through the pages viewed, by keys and by the mouse's side buttons, each page
 // put where it was scrolled to.
-class HistoryTest : public QObject
+class HistoryTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void backAndForward();
 
   private:
     IndexedPages pages;
-    mainWindow* window = nullptr;
 };
-
-void HistoryTest::init()
-{
-    window = mainWindow::instance();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void HistoryTest::cleanup()
-{
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void HistoryTest::backAndForward()
 {

@@ -6,14 +6,13 @@
 
 // The references of a page lead to other pages: Ctrl+click, the pointer over them, the context
 // menu; over a copy of the tests' pages indexed by man-db.
-class LinksTest : public QObject
+class LinksTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
     void initTestCase();
     void init();
-    void cleanup();
 
     void ctrlClickFollows_data();
     void ctrlClickFollows();
@@ -25,7 +24,6 @@ class LinksTest : public QObject
     void showLinksPage();
 
     IndexedPages pages;
-    mainWindow* window = nullptr;
     QList<QUrl> opened;
 };
 
@@ -38,14 +36,7 @@ void LinksTest::initTestCase()
 void LinksTest::init()
 {
     opened.clear();
-    window = mainWindow::instance();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void LinksTest::cleanup()
-{
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTest::init();
 }
 
 // A point inside the character offset places into the first occurrence of phrase on the page.

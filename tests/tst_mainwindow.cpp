@@ -12,14 +12,11 @@
 #include <QTextBlock>
 
 // The main window's look and its page lookup, with the real man on the tests' own pages.
-class MainWindowTest : public QObject
+class MainWindowTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void windowAndControls();
     void textAreaFollowsTheWindow();
     void focusAndKeys();
@@ -51,20 +48,7 @@ class MainWindowTest : public QObject
   private:
     void view(const QString& name);
     static QByteArray manOutput(const QStringList& arguments);
-
-    mainWindow* window = nullptr;
 };
-
-void MainWindowTest::init()
-{
-    window = mainWindow::instance();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void MainWindowTest::cleanup()
-{
-    window->close();
-}
 
 void MainWindowTest::view(const QString& name)
 {

@@ -6,34 +6,18 @@
 
 // Installed pages offered as a page name is typed, from man-db's index of a copy of the tests'
 // pages.
-class OffersTest : public QObject
+class OffersTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void offersAsYouType_data();
     void offersAsYouType();
     void choosingAnOfferDoesNotView();
 
   private:
     IndexedPages pages;
-    mainWindow* window = nullptr;
 };
-
-void OffersTest::init()
-{
-    window = mainWindow::instance();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void OffersTest::cleanup()
-{
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void OffersTest::offersAsYouType_data()
 {

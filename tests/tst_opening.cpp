@@ -6,14 +6,11 @@
 
 // A page opened from outside the window: the command line, man: and file addresses, drops, and
 // the desktop entry that lets other programs open them here.
-class OpeningTest : public QObject
+class OpeningTest : public WindowTest
 {
     Q_OBJECT
 
   private slots:
-    void init();
-    void cleanup();
-
     void commandLine_data();
     void commandLine();
     void pageFiles_data();
@@ -22,20 +19,7 @@ class OpeningTest : public QObject
 
   private:
     QTemporaryDir work;
-    mainWindow* window = nullptr;
 };
-
-void OpeningTest::init()
-{
-    window = mainWindow::instance();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-}
-
-void OpeningTest::cleanup()
-{
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void OpeningTest::commandLine_data()
 {

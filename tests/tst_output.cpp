@@ -68,7 +68,7 @@ QStringList filesIn(const QString& folder)
 
 } // namespace
 
-class OutputTest : public QObject
+class OutputTest : public WindowTest
 {
     Q_OBJECT
 
@@ -103,20 +103,19 @@ class OutputTest : public QObject
     void progressGoesBeforeTheMessage();
 
   private:
-    mainWindow* window = nullptr;
     RecordingDialogs* dialogs = nullptr;
 };
 
 void OutputTest::init()
 {
-    window = mainWindow::instance();
+    WindowTest::init();
     dialogs = new RecordingDialogs;
 }
 
 void OutputTest::cleanup()
 {
     delete dialogs;
-    window->close();
+    WindowTest::cleanup();
 }
 
 void OutputTest::printsTheShownText()

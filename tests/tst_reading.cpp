@@ -30,7 +30,7 @@ QList<int> positionsOf(const QString& text, const QStringList& words)
 
 } // namespace
 
-class ReadingTest : public QObject
+class ReadingTest : public WindowTest
 {
     Q_OBJECT
 
@@ -57,7 +57,6 @@ class ReadingTest : public QObject
 
     // Long enough to be seen visible, short enough not to hold the test up.
     static constexpr int countShownMs = 300;
-    mainWindow* window = nullptr;
     PageArea* area = nullptr;
 };
 
@@ -68,7 +67,7 @@ void ReadingTest::initTestCase()
 
 void ReadingTest::init()
 {
-    window = mainWindow::instance();
+    WindowTest::init();
     area = window->editarea();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -77,10 +76,7 @@ void ReadingTest::init()
 
 void ReadingTest::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<framework::Window*>(widget))
-            widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTest::cleanup();
     // The zoom kept by one test function is not the next one's.
     QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("tarvelle/tarvelle.ini"));
 }
