@@ -129,10 +129,16 @@ void FindTest::findWindowLifeCycle()
     QCOMPARE(findwindow::instance(), first);
     QCOMPARE(first->Search()->text(), QStringLiteral("kept"));
 
-    first->close();
+    // Esc puts it away, as it does a dialog; Return in the field does not press Find.
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    QTest::keyClick(first->Search(), Qt::Key_Return);
+    QVERIFY(first->isOpen());
+    const QPointer<findwindow> escaped = first;
+    QTest::keyClick(first->Search(), Qt::Key_Escape);
+    QTRY_VERIFY(!escaped);
     chooseFindText();
     findwindow* second = findwindow::instance();
-    QVERIFY(second != first);
     QVERIFY(second->Search()->text().isEmpty());
 
     second->Search()->setText("x");
@@ -186,7 +192,7 @@ void FindTest::coloursExactlyTheMatches_data()
     QTest::newRow("verb-like class") << "f(*x)"
                                      << "[(*]" << Ranges{{1, 1}, {2, 1}};
     QTest::newRow("pattern of many items")
-        << QString(20000, 'p') + "q" << QString(20000, 'p') << Ranges{{0, 20000}};
+        << QString(8000, 'p') + "q" << QString(8000, 'p') << Ranges{{0, 8000}};
 }
 
 void FindTest::coloursExactlyTheMatches()
@@ -215,14 +221,24 @@ void FindTest::coloursExactlyTheMatches()
 void FindTest::invalidPattern_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("open group") << "(";
-    QTest::newRow("reversed repeat") << "a{2,1}";
-    QTest::newRow("lone bracket") << "x[";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("open group") << "("
+                                << "position";
+    QTest::newRow("reversed repeat") << "a{2,1}"
+                                     << "position";
+    QTest::newRow("lone bracket") << "x["
+                                  << "position";
+    // Only without the engine's stops would it fit, and one engine call could then last minutes.
+    QTest::newRow("too large to stop")
+        << "(.{0,40}){3}[\\x01\\x02]|" + QString(20000, 'q') << "too large";
+    QTest::newRow("too large and faulty") << QString(20000, 'q') + "("
+                                          << "position";
 }
 
 void FindTest::invalidPattern()
 {
     QFETCH(QString, pattern);
+    QFETCH(QString, told);
     area->setPlainText("one needle two needle");
     find("needle");
     const QList<int> before = redPositions(area);
@@ -232,7 +248,8 @@ void FindTest::invalidPattern()
     QVERIFY(window->menuHandlers().run("FindFind"));
     find(pattern);
     QCOMPARE(dialogs.messages.size(), 1);
-    QVERIFY2(dialogs.messages[0].contains("position"), qPrintable(dialogs.messages[0]));
+    QVERIFY2(dialogs.messages[0].contains(told), qPrintable(dialogs.messages[0].left(200)));
+    QVERIFY(!find::searchesRunning());
     QVERIFY(findwindow::instance()->isOpen());
     QCOMPARE(findwindow::instance()->Search()->text(), pattern);
     QCOMPARE(redPositions(area), before);

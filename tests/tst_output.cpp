@@ -133,9 +133,15 @@ void OutputTest::printsTheShownText()
     window->ManPageField()->setText(" 3  tarvfix ");
     window->editarea()->setPlainText(QString::fromUtf8("edited Größe 日本語 😀\nlast line"));
     runOutput(window, "FilePrint");
-    window->editarea()->clear();
     window->ManPageField()->clear();
+    window->editarea()->setPlainText("a page typed in");
     runOutput(window, "FilePrint");
+    QVERIFY(dialogs->messages.isEmpty());
+    // With no page there is nothing to print: no empty job reaches the spooler.
+    window->editarea()->clear();
+    runOutput(window, "FilePrint");
+    QCOMPARE(dialogs->messages.size(), 1);
+    QVERIFY2(dialogs->messages[0].startsWith("No page is shown"), qPrintable(dialogs->messages[0]));
 
     const QString printFile = framework::Application::instance()->temporaryFile("printout.txt");
     QCOMPARE(QString::fromUtf8(readFile(tools.filePath("arguments"))),
@@ -143,8 +149,7 @@ void OutputTest::printsTheShownText()
     QCOMPARE(readFile(tools.filePath("printed")),
              QByteArray("edited Gr\xC3\xB6\xC3\x9F"
                         "e \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80\nlast line<end>\n"
-                        "<end>\n"));
-    QVERIFY(dialogs->messages.isEmpty());
+                        "a page typed in<end>\n"));
 }
 
 void OutputTest::failureMessages_data()
@@ -390,23 +395,31 @@ void OutputTest::saveFailuresKeepFilesIntact()
 void OutputTest::unusableFileNames_data()
 {
     QTest::addColumn<QString>("pageName");
-    QTest::newRow("empty") << "";
-    QTest::newRow("blank") << "  ";
-    QTest::newRow("dot") << ".";
-    QTest::newRow("dot dot") << "..";
-    QTest::newRow("final slash") << "tarvfix/";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("empty") << ""
+                           << "Type a page name first";
+    QTest::newRow("blank") << "  "
+                           << "Type a page name first";
+    QTest::newRow("dot") << "."
+                         << "no usable file name";
+    QTest::newRow("dot dot") << ".."
+                             << "no usable file name";
+    QTest::newRow("final slash") << "tarvfix/"
+                                 << "no usable file name";
 }
 
 void OutputTest::unusableFileNames()
 {
     QFETCH(QString, pageName);
+    QFETCH(QString, told);
     QTemporaryDir folder;
     dialogs->folderAnswer = folder.path();
     window->ManPageField()->setText(pageName);
     runOutput(window, "FileSavePdf");
+    // Told before any folder is asked for.
+    QCOMPARE(dialogs->folderRequests.size(), 0);
     QCOMPARE(dialogs->messages.size(), 1);
-    QVERIFY2(dialogs->messages[0].contains("no usable file name"),
-             qPrintable(dialogs->messages[0]));
+    QVERIFY2(dialogs->messages[0].contains(told), qPrintable(dialogs->messages[0]));
     QCOMPARE(filesIn(folder.path()), QStringList());
     QCOMPARE(filesIn(QFileInfo(folder.path()).path()).filter(".pdf"), QStringList());
 }

@@ -1,5 +1,6 @@
 #include "BackgroundSearch.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -15,6 +16,7 @@ struct BackgroundSearch::Job {
 
 namespace
 {
+constexpr int stopWaitMs = 200;
 // Searches whose threads still run, abandoned or not.
 std::vector<std::pair<QPointer<QThread>, std::shared_ptr<BackgroundSearch::Job>>> running;
 } // namespace
@@ -26,11 +28,14 @@ bool searchesRunning()
 
 void stopAllSearches()
 {
-    for (auto& [thread, job] : running) {
+    // Every engine call stops at its next step once abandoned, so the wait is short; it is
+    // bounded all the same, and a thread still running then ends with the process.
+    for (auto& [thread, job] : running)
         job->abandoned = true;
+    const QDeadlineTimer deadline(stopWaitMs);
+    for (auto& [thread, job] : running)
         if (thread)
-            thread->wait();
-    }
+            thread->wait(deadline);
     running.clear();
 }
 

@@ -34,8 +34,8 @@ class BackgroundSearch : public QObject
 // Whether the thread of any search still runs, abandoned or not.
 bool searchesRunning();
 
-// Stops every search still running and waits for its thread, which takes a fraction of a
-// second at most: for the end of the application.
+// Stops every search still running and waits a fifth of a second at most for their threads: for
+// the end of the application.
 void stopAllSearches();
 
 } // namespace find

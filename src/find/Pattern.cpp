@@ -22,9 +22,13 @@ Pattern::Pattern(const QString& pattern)
     };
     pcre2_code_16* code = compile(PCRE2_AUTO_CALLOUT);
     // The callouts make a compiled pattern several times larger: one of many thousand items may
-    // fit only without them, and its search then stops only between matches.
-    if (!code && error == PCRE2_ERROR_PATTERN_TOO_LARGE)
-        code = compile(0);
+    // fit only without them, but its search could then not be stopped inside one engine call,
+    // which may last minutes. Such a pattern is refused.
+    if (!code && error == PCRE2_ERROR_PATTERN_TOO_LARGE) {
+        pcre2_code_16* plain = compile(0); // tells a large pattern from a faulty one
+        m_tooLarge = plain != nullptr;
+        pcre2_code_free_16(plain);
+    }
     if (!code) {
         m_error = engineMessage(error);
         m_errorOffset = int(offset);

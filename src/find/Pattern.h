@@ -17,6 +17,9 @@ class Pattern
     explicit Pattern(const QString& pattern);
 
     bool isValid() const { return m_code != nullptr; }
+    // Valid as a regular expression, but too large for the engine with the stops that let a
+    // search be abandoned at once.
+    bool isTooLarge() const { return m_tooLarge; }
     QString errorString() const { return m_error; }
     int errorOffset() const { return m_errorOffset; }
 
@@ -26,6 +29,7 @@ class Pattern
     std::shared_ptr<pcre2_real_code_16> m_code;
     QString m_error;
     int m_errorOffset = -1;
+    bool m_tooLarge = false;
 };
 
 // The engine's own words for one of its error codes.

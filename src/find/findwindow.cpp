@@ -7,6 +7,7 @@
 #include "pages/text/PageArea.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <limits>
 
 namespace find
@@ -63,6 +64,9 @@ void findwindow::CreateControls0()
     search->setFont(font);
 
     setTabOrder(find, search);
+
+    // A small tool window: Esc puts it away, as it does a dialog.
+    new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
 }
 
 void findwindow::PushButton1_Action()
@@ -71,6 +75,11 @@ void findwindow::PushButton1_Action()
     const int press = ++m_presses;
     m_waitingForPage = false;
     const Pattern pattern(Search()->text());
+    if (pattern.isTooLarge()) {
+        warn(tr("The pattern is too large to be searched: a search of it could not be stopped. "
+                "Make it shorter, or search for its parts one by one."));
+        return;
+    }
     if (!pattern.isValid()) {
         warn(tr("The pattern is not a valid regular expression: %1 at position %2.")
                  .arg(pattern.errorString())

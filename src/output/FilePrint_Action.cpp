@@ -46,10 +46,15 @@ void mainWindow::print()
     if (!run->idle())
         return;
     framework::Dialogs& dialogs = framework::Dialogs::current();
+    const QString text = editarea()->text();
+    if (text.isEmpty()) {
+        dialogs.message(this, framework::Dialogs::Kind::Information,
+                        tr("No page is shown: view a page first, then print it."));
+        return;
+    }
     const QString printFile =
         framework::Application::instance()->temporaryFile(QStringLiteral("printout.txt"));
-    if (const QString error = output::replaceWhole(printFile, editarea()->text().toUtf8());
-        !error.isEmpty()) {
+    if (const QString error = output::replaceWhole(printFile, text.toUtf8()); !error.isEmpty()) {
         dialogs.message(this, framework::Dialogs::Kind::Warning,
                         tr("Printing failed: %1 cannot be written: %2").arg(printFile, error));
         return;

@@ -48,19 +48,25 @@ bool mainWindow::FileSavePdf_Action()
     if (!run->idle())
         return true;
     framework::Dialogs& dialogs = framework::Dialogs::current();
-    const QString folder = dialogs.chooseFolder(
-        this, {tr("Select Folder"), tr("Select"), tr("Prompt Text"), documentsFolder()});
-    if (folder.isEmpty() || !run->idle())
-        return true;
-
+    // What cannot be saved is told before a folder is asked for.
     const QString pageName = ManPageField()->text();
     const QString fileName = pdfFileName(pageName);
+    if (commands::pageWords(pageName).isEmpty()) {
+        dialogs.message(this, Kind::Information,
+                        tr("Type a page name first: Save as pdf typesets the page named in the "
+                           "field."));
+        return true;
+    }
     if (fileName.isEmpty()) {
         dialogs.message(
             this, Kind::Warning,
             tr("The page was not saved: \"%1\" gives no usable file name.").arg(pageName));
         return true;
     }
+    const QString folder = dialogs.chooseFolder(
+        this, {tr("Select Folder"), tr("Select"), tr("Prompt Text"), documentsFolder()});
+    if (folder.isEmpty() || !run->idle())
+        return true;
 
     run->run(
         tr("Typesetting %1…").arg(fileName),
