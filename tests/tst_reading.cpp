@@ -295,7 +295,7 @@ void ReadingTest::windowFitsTheScreen()
 {
     const QRect available = window->screen()->availableGeometry();
     const QSize content = window->centralWidget()->size();
-    if (available.height() >= 700 && available.width() >= 800) {
+    if (available.height() >= 700 && available.width() >= 900) {
         QCOMPARE(content, QSize(800, 600)); // where it fits, nothing changes
     } else {
         QVERIFY2(available.contains(window->frameGeometry()),

@@ -26,8 +26,7 @@ void Window::construct()
     AddMenuHandlers();
     if (m_menuBar)
         m_menuBar->updateEnabled();
-    fitOnScreen();
-    centreOnScreen();
+    placeOnScreen();
     show();
 }
 
@@ -38,15 +37,27 @@ void Window::setFixedContentSize(const QSize& size)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QSize roomOnScreen(const QWidget* widget)
+namespace
+{
+
+// The frame a window manager gives a top-level widget, so far as it is known: before the window
+// is framed, a title bar as high as the style draws one.
+QMargins frameOf(const QWidget* widget)
 {
     const QMargins frame =
         widget->windowHandle() ? widget->windowHandle()->frameMargins() : QMargins();
-    // Before the window manager has framed it, a title bar as high as the style draws one.
     const int titleBar =
         std::max(frame.top(), widget->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return {frame.left(), titleBar, frame.right(), frame.bottom()};
+}
+
+} // namespace
+
+QSize roomOnScreen(const QWidget* widget)
+{
+    const QMargins frame = frameOf(widget);
     return widget->screen()->availableGeometry().size() -
-           QSize(frame.left() + frame.right(), titleBar + frame.bottom());
+           QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 void Window::fitOnScreen()
@@ -56,20 +67,32 @@ void Window::fitOnScreen()
     if (content()->minimumSize() != content()->maximumSize())
         return;
     adjustSize();
-    auto missing = [this] { return (size() - roomOnScreen(this)).expandedTo(QSize(0, 0)); };
-    if (missing().isNull())
+    const QSize missing = (size() - roomOnScreen(this)).expandedTo(QSize(0, 0));
+    if (!missing.isNull())
+        content()->setFixedSize(content()->size() - missing);
+}
+
+void Window::placeOnScreen()
+{
+    // Placed before the window exists, its position is that of its frame, which the window
+    // manager puts there: the title bar stays on the screen.
+    fitOnScreen();
+    centreOnScreen();
+    // Some platforms know a window's frame as soon as the window exists: with it known, the
+    // window may give up a little more.
+    winId();
+    if (windowHandle()->frameMargins().isNull())
         return;
-    winId(); // some platforms know the frame of a window as soon as it exists
-    content()->setFixedSize(content()->size() - missing());
+    fitOnScreen();
+    centreOnScreen();
 }
 
 void Window::centreOnScreen()
 {
     adjustSize();
     const QRect available = screen()->availableGeometry();
-    QRect placed({}, frameGeometry().size());
+    QRect placed({}, size().grownBy(frameOf(this)));
     placed.moveCenter(available.center());
-    // A window larger than the screen keeps its title and menu bar in reach.
     move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
 }
 

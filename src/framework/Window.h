@@ -60,6 +60,7 @@ class Window : public QMainWindow
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void placeOnScreen();
     void fitOnScreen();
     void centreOnScreen();
 

@@ -314,6 +314,52 @@ xdotool key ctrl+q
 ends_cleanly "after following a reference"
 ran+=(12)
 
+step "13: on a 1024x600 screen with a window manager, the whole window, title bar included, is on it"
+if command -v openbox >/dev/null 2>&1; then
+    fifo="$work/small-display"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    small_x=$!
+    read -r small <"$fifo" || fail "the second Xvfb did not start"
+    children="$children $small_x"
+    # Openbox runs its --startup command once it manages windows.
+    DISPLAY=":$small" openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
+    children="$children $!"
+    for _ in $(seq 1 100); do
+        [ -e "$work/wm-ready" ] && break
+        sleep 0.1
+    done
+    [ -e "$work/wm-ready" ] || fail "openbox did not start"
+    DISPLAY=":$small" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+    app=$!
+    children="$children $app"
+    main=$(DISPLAY=":$small" window_titled Tarvelle) ||
+        fail "no window titled Tarvelle: $(cat "$work/tarvelle.log"; DISPLAY=":$small" xwininfo -root -tree)"
+    extents=""
+    for _ in $(seq 1 100); do
+        extents=$(DISPLAY=":$small" xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' || true)
+        [ -n "$extents" ] && break
+        sleep 0.1
+    done
+    [ -n "$extents" ] || fail "the window manager told no frame"
+    IFS=', ' read -r left right top bottom <<<"$extents"
+    info=$(DISPLAY=":$small" xwininfo -id "$main")
+    X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    frame="$((X - left)),$((Y - top)) $((WIDTH + left + right))x$((HEIGHT + top + bottom))"
+    [ $((X - left)) -ge 0 ] && [ $((Y - top)) -ge 0 ] && [ $((X + WIDTH + right)) -le 1024 ] &&
+        [ $((Y + HEIGHT + bottom)) -le 600 ] || fail "the frame $frame is not within 1024x600"
+    DISPLAY=":$small" import -window root "$artifacts/13-small-screen.png"
+    DISPLAY=":$small" xdotool windowactivate --sync "$main" key ctrl+q
+    ends_cleanly "on the small screen"
+    ran+=(13)
+else
+    echo "SKIP step 13: openbox is not installed"
+    skipped+=("13 (openbox is not installed)")
+fi
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"
