@@ -88,9 +88,14 @@ void ApplicationTest::windowShowsTheSharedMenus()
 {
     mainWindow* window = mainWindow::instance();
     const QList<QAction*> shown = window->menuBar()->actions();
-    QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0]->menu(), app::MainMenuBar::instance()->menu("FileMenu"));
     QCOMPARE(shown[1]->menu(), app::MainMenuBar::instance()->menu("FindtextMenu"));
+    // The window's own menus come after the application's, which stay as they are.
+    QStringList own;
+    for (QAction* menu : shown.sliced(2))
+        own.append(menu->text());
+    QCOMPARE(own, (QStringList{"&Go", "&View", "&Help"}));
+    QCOMPARE(app::MainMenuBar::instance()->menus().size(), std::size_t(2));
 
     // Items whose name has a handler are enabled; "Save as text" has none.
     QVERIFY(!item("FileSaveText")->isEnabled());

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
@@ -44,6 +45,7 @@ class MainWindowTest : public WindowTest
     void fontsOfAnySize();
     void namesForAssistiveTechnology();
     void itsOwnManualPage();
+    void windowMenus();
 
   private:
     void view(const QString& name);
@@ -771,6 +773,52 @@ void MainWindowTest::findWaitsForThePage()
     QVERIFY(gate.open());
     QTRY_VERIFY(finder.isNull());
     QCOMPARE(window->editarea()->matches().size(), std::size_t(2));
+}
+
+// The window's own menus name every way around, with its shortcut; Help shows the manual that
+// came with the program, and the Go menu the pages viewed last.
+void MainWindowTest::windowMenus()
+{
+    QMap<QString, QString> shortcuts;
+    for (QAction* menu : window->menuBar()->actions().sliced(2))
+        for (QAction* item : menu->menu()->actions())
+            if (!item->isSeparator())
+                shortcuts.insert(item->text(), item->shortcut().toString());
+    const QMap<QString, QString> expected{
+        {"&Back", "Alt+Left"},           {"&Forward", "Alt+Right"}, {"&Next match", "F3"},
+        {"&Previous match", "Shift+F3"}, {"Zoom &in", "Ctrl++"},    {"Zoom &out", "Ctrl+-"},
+        {"&Actual size", "Ctrl+0"},      {"&Stop", "Esc"},          {"Tarvelle &manual", "F1"},
+        {"&About Tarvelle", ""}};
+    QCOMPARE(shortcuts, expected);
+
+    RecordingDialogs dialogs;
+    auto choose = [this](const QString& menuText, const QString& itemText) {
+        for (QAction* menu : window->menuBar()->actions())
+            if (menu->text() == menuText) {
+                emit menu->menu()->aboutToShow();
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == itemText)
+                        return item->trigger(), true;
+            }
+        return false;
+    };
+    QVERIFY(choose("&Help", "&About Tarvelle"));
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages[0].startsWith("Tarvelle " + QCoreApplication::applicationVersion()));
+
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QVERIFY(choose("&Help", "Tarvelle &manual"));
+    QVERIFY(shown.wait(20000));
+    QVERIFY(window->editarea()->text().contains("REGULAR EXPRESSIONS"));
+
+    view("tarvfix");
+    view("3 tarvfix");
+    view("tarvemph");
+    view("tarvfix"); // viewed again: once in the list, the latest first
+    QVERIFY(choose("&Go", "&3 3 tarvfix"));
+    QVERIFY(shown.wait(20000));
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
+    QVERIFY(choose("&Go", "&1 3 tarvfix"));
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

@@ -209,6 +209,9 @@ void ReadingTest::stepThroughMatches()
         QTest::keySequence(window, QKeySequence(key));
         QCOMPARE(area->textCursor().selectedText(), QStringLiteral("x"));
         starts.append(area->textCursor().selectionStart());
+        // Which one it is, of how many.
+        QCOMPARE(find::MatchCount::of(area)->text(),
+                 QStringLiteral("%1 of 3").arg(starts.last() / 4 + 1));
     }
     QCOMPARE(starts, selected);
 

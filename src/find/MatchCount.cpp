@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 
@@ -62,19 +63,28 @@ MatchCount* MatchCount::of(QPlainTextEdit* area)
 
 void MatchCount::tell(int count)
 {
-    const QString text = count == 0   ? tr("No match")
-                         : count == 1 ? tr("1 match")
-                                      : tr("%1 matches").arg(count);
-    setText(text);
+    showText(count == 0   ? tr("No match")
+             : count == 1 ? tr("1 match")
+                          : tr("%1 matches").arg(QLocale().toString(count)));
+}
+
+void MatchCount::tellPlace(int place, int count)
+{
+    showText(tr("%1 of %2").arg(QLocale().toString(place), QLocale().toString(count)));
+}
+
+void MatchCount::showText(const QString& text)
+{
+    // The new name is told to screen readers once; a label with a name of its own tells nothing
+    // more when its text changes.
     setAccessibleName(text);
+    setText(text);
     placeInCorner();
     show();
     raise();
     m_fading->stop();
     m_fading->setDuration(shownMs);
     m_fading->start();
-    QAccessibleEvent shown(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&shown);
 }
 
 void MatchCount::placeInCorner()

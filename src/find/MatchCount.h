@@ -18,11 +18,14 @@ class MatchCount : public QLabel
     static MatchCount* of(QPlainTextEdit* area);
 
     void tell(int count);
+    // Which match of how many is selected: "3 of 148".
+    void tellPlace(int place, int count);
     // How long a count stays; the tests' own is shorter.
     static void setShownMs(int ms);
 
   private:
     explicit MatchCount(QPlainTextEdit* area);
+    void showText(const QString& text);
     void placeInCorner();
 
     QPlainTextEdit* m_area;

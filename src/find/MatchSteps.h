@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 namespace pages::text
 {
 class PageArea;
@@ -10,22 +8,9 @@ class PageArea;
 namespace find
 {
 
-// F3 and Shift+F3 anywhere in the page's window select the next and the previous coloured match
-// of the last search, going round at the ends. Matches that touch are one coloured run, and are
-// stepped over as one.
-class MatchSteps : public QObject
-{
-    Q_OBJECT
-  public:
-    // The area's steps, made with its first search.
-    static MatchSteps* of(pages::text::PageArea* area);
-
-    void step(bool forward);
-
-  private:
-    explicit MatchSteps(pages::text::PageArea* area);
-
-    pages::text::PageArea* m_area;
-};
+// Selects the next or the previous coloured match of the last search, from the selection (the
+// match selected last) or the cursor, going round at the ends, and tells which of how many it
+// is. Matches that touch are one coloured run, and are stepped over as one.
+void stepToMatch(pages::text::PageArea* area, bool forward);
 
 } // namespace find

@@ -1,7 +1,6 @@
 #include "findwindow.h"
 
 #include "MatchCount.h"
-#include "MatchSteps.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageArea.h"
@@ -125,7 +124,6 @@ void findwindow::showResult(PageArea* area, const SearchResult& result)
         area->setTextCursor(cursor);
     }
     area->setMatches(result.coloured, matchColour);
-    MatchSteps::of(area);
     emit searchEnded();
     if (!result.stoppedAt) {
         MatchCount::of(area)->tell(result.count);

@@ -5,7 +5,6 @@
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QShortcut>
 #include <QWheelEvent>
 
 namespace pages
@@ -37,17 +36,6 @@ qreal pointSizeOf(const QFont& font)
 PageZoom::PageZoom(QPlainTextEdit* area)
     : QObject(area), m_area(area), m_defaultSize(pointSizeOf(area->font()))
 {
-    const QList<std::pair<QList<QKeySequence>, int>> keys{
-        {{QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, 1},
-        {{QKeySequence::ZoomOut}, -1},
-        {{QKeySequence(Qt::CTRL | Qt::Key_0)}, 0},
-    };
-    for (const auto& [sequences, steps] : keys) {
-        for (const QKeySequence& sequence : sequences) {
-            auto* shortcut = new QShortcut(sequence, area, [this, steps = steps] { zoom(steps); });
-            shortcut->setContext(Qt::WindowShortcut);
-        }
-    }
     area->viewport()->installEventFilter(this);
 
     const QVariant kept = settings().value(sizeKey);

@@ -7,8 +7,9 @@ class QPlainTextEdit;
 namespace pages
 {
 
-// Makes the page's font larger or smaller: Ctrl+Plus (or Ctrl+=), Ctrl+Minus, Ctrl+0 for the
-// theme's size again, and Ctrl+wheel over the page. The size chosen is kept for the next start.
+// Makes the page's font larger or smaller, by steps of a point (the View menu's Ctrl+Plus,
+// Ctrl+Minus and Ctrl+0 for the theme's size again) and by Ctrl+wheel over the page. The size
+// chosen is kept for the next start.
 class PageZoom : public QObject
 {
     Q_OBJECT

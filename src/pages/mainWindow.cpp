@@ -101,6 +101,7 @@ void mainWindow::CreateControls()
 {
     CreateControls0();
     addNavigation();
+    addWindowMenus();
     // A window that starts minimised is not painted: it gets its icon a moment later all the same.
     QTimer::singleShot(1000, this, &mainWindow::completeUnlessClosed);
 }
@@ -151,9 +152,6 @@ void mainWindow::CreateControls0()
 
     setTabOrder(field, view);
     setTabOrder(view, area);
-
-    m_stopView = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &mainWindow::stopView);
-    m_stopView->setEnabled(false); // Esc is free for others while no View runs
 }
 
 void mainWindow::AddMenuHandlers()
@@ -222,9 +220,6 @@ void mainWindow::addNavigation()
     // A shown page's references are links only to installed pages.
     connect(this, &mainWindow::pageShown, index, &navigation::PageIndex::load);
 
-    for (const auto& [key, go] : {std::pair{Qt::Key_Left, &mainWindow::goBack},
-                                  std::pair{Qt::Key_Right, &mainWindow::goForward}})
-        connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, this, go);
     // The mouse's side buttons reach whichever control is under the pointer.
     qApp->installEventFilter(this);
 }

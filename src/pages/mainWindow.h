@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <functional>
 #include <optional>
 
@@ -58,6 +57,12 @@ class mainWindow : public framework::Window
     bool FileSavePdf_Action();
     bool FilePrint_Action();
     bool FindFind_Action();
+    // F3 and Shift+F3: the next and the previous match of the last Find.
+    bool FindNext_Action();
+    bool FindPrevious_Action();
+
+    // The page's font a point larger or smaller; 0 for the theme's size.
+    void zoom(int steps);
 
   signals:
     // A View has put the whole page into the text area (a page man does not know included).
@@ -74,6 +79,9 @@ class mainWindow : public framework::Window
   private:
     void CreateControls0();
     void addNavigation();
+    void addWindowMenus();
+    void showManual();
+    void showAbout();
     void completeUnlessClosed();
     void followWindowSize();
     void startView(const QString& words, std::optional<int> scroll);
@@ -88,7 +96,7 @@ class mainWindow : public framework::Window
     QPointer<QObject> m_view;
     // Where to put the page the running View shows, when it is one viewed before.
     std::optional<int> m_scrollToRestore;
-    QShortcut* m_stopView = nullptr;
+    QAction* m_stopView = nullptr;
     bool m_painted = false;
     bool m_completed = false;
 };

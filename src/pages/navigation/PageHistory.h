@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -23,12 +23,18 @@ class PageHistory
     // The step before or after the current one, which becomes the current one; none at the ends.
     std::optional<Step> back(int scroll) { return go(m_current - 1, scroll); }
     std::optional<Step> forward(int scroll) { return go(m_current + 1, scroll); }
+    // The pages viewed last, each once, the latest first.
+    const QStringList& recent() const { return m_recent; }
+
+    static constexpr int recentKept = 10;
 
   private:
     std::optional<Step> go(int step, int scroll);
+    void viewed(const QString& words);
 
     std::vector<Step> m_steps;
     int m_current = -1;
+    QStringList m_recent;
 };
 
 } // namespace pages::navigation
