@@ -32,6 +32,9 @@ void mainWindow::addWindowMenus()
     addItem(go, tr("&Back"), {QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { goBack(); });
     addItem(go, tr("&Forward"), {QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { goForward(); });
     go->addSeparator();
+    addItem(go, tr("&Contents…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+            [this] { showContents(); });
+    go->addSeparator();
     addItem(go, tr("&Next match"), {QKeySequence(Qt::Key_F3)}, [this] { FindNext_Action(); });
     addItem(go, tr("&Previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
             [this] { FindPrevious_Action(); });

@@ -3,6 +3,7 @@
 #include "CommandProblem.h"
 #include "PageZoom.h"
 #include "commands/CommandLines.h"
+#include "contents/PageOutline.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "framework/MenuBar.h"
@@ -217,6 +218,12 @@ void mainWindow::addNavigation()
     auto* drops = new navigation::PageDrops(this, {ManPageField(), editarea()->viewport()});
     connect(drops, &navigation::PageDrops::dropped, this, &mainWindow::viewPage);
     new navigation::PageOffers(ManPageField(), index);
+    // The page's outline is made while the page arrives.
+    connect(editarea(), &PageArea::appended, this,
+            [area = editarea()](int start, QStringView text,
+                                const std::vector<text::EmphasisRun>& emphasis) {
+                contents::PageOutline::of(area->document())->take(start, text, emphasis);
+            });
     // A shown page's references are links only to installed pages.
     connect(this, &mainWindow::pageShown, index, &navigation::PageIndex::load);
 

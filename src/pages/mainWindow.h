@@ -63,6 +63,8 @@ class mainWindow : public framework::Window
 
     // The page's font a point larger or smaller; 0 for the theme's size.
     void zoom(int steps);
+    // The contents of the page shown, to go to one of its sections or definitions.
+    void showContents();
 
   signals:
     // A View has put the whole page into the text area (a page man does not know included).

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace pages::text
@@ -77,6 +78,7 @@ void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& em
     PageFormats::of(document())->addEmphasis(runs);
     if (start == 0)
         moveCursor(QTextCursor::Start); // the text went in where the cursor was: the end
+    emit appended(start, text, emphasis);
 }
 
 void PageArea::endPage(bool keep)
@@ -140,6 +142,13 @@ void PageArea::select(TextRange range)
         cursor.setPosition(blocks->toDocument(range.end()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void PageArea::showAtTop(int position)
+{
+    // Coming from below, the line is scrolled in at the top.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    select({position, 0});
 }
 
 TextRange PageArea::selection() const

@@ -41,6 +41,8 @@ class PageArea : public QPlainTextEdit
 
     // Selects a range and scrolls it into view; a range of no length places the cursor.
     void select(TextRange range);
+    // Places the cursor at a page position and scrolls its line to the top.
+    void showAtTop(int position);
     TextRange selection() const;
     std::optional<Line> lineAt(int position) const;
     // The page position nearest to a point of the viewport, and the rectangle of the cursor at
@@ -53,6 +55,9 @@ class PageArea : public QPlainTextEdit
     void pageReplaced();
     // The user or the program changed the page's text itself, not just its formats.
     void textEdited();
+    // A piece of a page went in at its end, at page position start, with its emphasis.
+    void appended(int start, QStringView text,
+                  const std::vector<pages::text::EmphasisRun>& emphasis);
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;

@@ -1,0 +1,12 @@
+#include "ContentsPanel.h"
+#include "pages/mainWindow.h"
+
+namespace pages
+{
+
+void mainWindow::showContents()
+{
+    contents::ContentsPanel::open(editarea());
+}
+
+} // namespace pages
