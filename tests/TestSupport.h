@@ -198,18 +198,20 @@ class Gate
     }
     QString path() const { return QFile::decodeName(m_path); }
     // Lets the tool go on once it waits at the gate, serving events meanwhile; false when it did
-    // not come within five seconds. Opened once only: a second opening could let a later wait
-    // at the gate pass too.
+    // not come within 20 seconds (a loaded machine). Opened once only: a second opening could let
+    // a later wait at the gate pass too.
     bool open() const
     {
-        return QTest::qWaitFor([this] {
-            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            const bool written = ::write(fd, "\n", 1) == 1;
-            ::close(fd);
-            return written;
-        });
+        return QTest::qWaitFor(
+            [this] {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                const bool written = ::write(fd, "\n", 1) == 1;
+                ::close(fd);
+                return written;
+            },
+            20000);
     }
 
   private:

@@ -785,10 +785,12 @@ void MainWindowTest::windowMenus()
             if (!item->isSeparator())
                 shortcuts.insert(item->text(), item->shortcut().toString());
     const QMap<QString, QString> expected{
-        {"&Back", "Alt+Left"},           {"&Forward", "Alt+Right"}, {"&Next match", "F3"},
-        {"&Previous match", "Shift+F3"}, {"Zoom &in", "Ctrl++"},    {"Zoom &out", "Ctrl+-"},
-        {"&Actual size", "Ctrl+0"},      {"&Stop", "Esc"},          {"Tarvelle &manual", "F1"},
-        {"&About Tarvelle", ""}};
+        {"&Back", "Alt+Left"},         {"&Forward", "Alt+Right"},
+        {"&Next match", "F3"},         {"&Previous match", "Shift+F3"},
+        {"Zoom &in", "Ctrl++"},        {"Zoom &out", "Ctrl+-"},
+        {"&Actual size", "Ctrl+0"},    {"&Stop", "Esc"},
+        {"Tarvelle &manual", "F1"},    {"&About Tarvelle", ""},
+        {"&Contents…", "Ctrl+Shift+O"}};
     QCOMPARE(shortcuts, expected);
 
     RecordingDialogs dialogs;
