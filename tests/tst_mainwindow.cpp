@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "find/findwindow.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageNotice.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -341,6 +342,7 @@ void MainWindowTest::pageArrivesWhileManWrites()
     QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
     QTRY_VERIFY(window->editarea()->toPlainText().contains("TOP OF THE PAGE"));
     QVERIFY(window->viewing());
+    QCOMPARE(window->editarea()->viewport()->cursor().shape(), Qt::BusyCursor);
     window->editarea()->selectAll(); // the page can be used while it arrives
     window->editarea()->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("TOP OF THE PAGE\n"));
@@ -354,6 +356,12 @@ void MainWindowTest::pageArrivesWhileManWrites()
     QTRY_VERIFY(!standInRuns(tools.filePath("pid")));
     QCOMPARE(window->editarea()->toPlainText(),
              stop == "Esc" ? QStringLiteral("TOP OF THE PAGE\n") : QStringLiteral("other page\n"));
+    QCOMPARE(window->editarea()->viewport()->cursor().shape(), Qt::IBeamCursor);
+    // Stopped by the user, the View tells how much of the page is there.
+    auto* notice = window->editarea()->findChild<pages::text::PageNotice*>();
+    QCOMPARE(notice && notice->isVisible(), stop == "Esc");
+    if (stop == "Esc")
+        QCOMPARE(notice->text(), QStringLiteral("Stopped: 1 line shown"));
     QVERIFY(dialogs.messages.isEmpty());
 }
 

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 #include "output/WholeFile.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageNotice.h"
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -133,6 +135,9 @@ void OutputTest::printsTheShownText()
     window->ManPageField()->setText(" 3  tarvfix ");
     window->editarea()->setPlainText(QString::fromUtf8("edited Größe 日本語 😀\nlast line"));
     runOutput(window, "FilePrint");
+    // Where the spooler put it is told in the page's corner.
+    QCOMPARE(window->editarea()->findChild<pages::text::PageNotice*>()->text(),
+             QStringLiteral("Sent to printer stand-in as job 1"));
     window->ManPageField()->clear();
     window->editarea()->setPlainText("a page typed in");
     runOutput(window, "FilePrint");
@@ -643,6 +648,9 @@ void OutputTest::cancelStopsTheTools()
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY((progress = window->findChild<QProgressDialog*>()) && progress->isVisible());
     QVERIFY(progress->isModal());
+    // Screen readers hear what it waits for.
+    QCOMPARE(progress->accessibleName(), progress->labelText());
+    QCOMPARE(progress->findChild<QProgressBar*>()->accessibleName(), progress->labelText());
     QTRY_VERIFY(QFile::exists(tools.filePath("pid")));
     const QString pid = QString::fromLatin1(readFile(tools.filePath("pid")).trimmed());
     progress->findChild<QPushButton*>()->click(); // Cancel

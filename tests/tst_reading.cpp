@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "find/MatchCount.h"
 #include "find/findwindow.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageNotice.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -62,7 +62,7 @@ class ReadingTest : public WindowTest
 
 void ReadingTest::initTestCase()
 {
-    find::MatchCount::setShownMs(countShownMs);
+    pages::text::PageNotice::setShownMs(countShownMs);
 }
 
 void ReadingTest::init()
@@ -210,7 +210,7 @@ void ReadingTest::stepThroughMatches()
         QCOMPARE(area->textCursor().selectedText(), QStringLiteral("x"));
         starts.append(area->textCursor().selectionStart());
         // Which one it is, of how many.
-        QCOMPARE(find::MatchCount::of(area)->text(),
+        QCOMPARE(pages::text::PageNotice::of(area)->text(),
                  QStringLiteral("%1 of 3").arg(starts.last() / 4 + 1));
     }
     QCOMPARE(starts, selected);
@@ -257,7 +257,7 @@ void ReadingTest::countIsTold()
     const QRect layoutBefore = area->geometry();
     find(pattern);
 
-    find::MatchCount* count = find::MatchCount::of(area);
+    pages::text::PageNotice* count = pages::text::PageNotice::of(area);
     QVERIFY(count->isVisible());
     QCOMPARE(count->text(), told);
     QVERIFY(area->viewport()->geometry().contains(count->geometry()));

@@ -1,98 +1,28 @@
 #include "MatchCount.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QGraphicsOpacityEffect>
+#include "pages/text/PageArea.h"
+#include "pages/text/PageNotice.h"
+
+#include <QCoreApplication>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QPropertyAnimation>
 
 namespace find
 {
 
-namespace
+void tellMatchCount(pages::text::PageArea* area, int count)
 {
-
-int shownMs = 2000;
-constexpr int cornerGap = 8;
-
-// A notification, which screen readers speak as it appears, whatever has the focus.
-QAccessibleInterface* accessibleCount(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(MatchCount::staticMetaObject.className()) &&
-        object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
-    return nullptr;
+    pages::text::PageNotice::of(area)->tell(
+        count == 0 ? QCoreApplication::translate("find", "No match")
+        : count == 1
+            ? QCoreApplication::translate("find", "1 match")
+            : QCoreApplication::translate("find", "%1 matches").arg(QLocale().toString(count)));
 }
 
-} // namespace
-
-MatchCount::MatchCount(QPlainTextEdit* area) : QLabel(area), m_area(area)
+void tellMatchPlace(pages::text::PageArea* area, int place, int count)
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(accessibleCount), true);
-    Q_UNUSED(factoryInstalled);
-
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAutoFillBackground(true);
-    setMargin(6);
-    setStyleSheet(QStringLiteral("find--MatchCount { background: #202020; color: white; "
-                                 "border: 1px solid #a0a0a0; border-radius: 4px; }"));
-    auto* opacity = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(opacity);
-    m_fading = new QPropertyAnimation(opacity, "opacity", this);
-    // Fully there for most of the time, then gone gently.
-    m_fading->setKeyValueAt(0, 1.0);
-    m_fading->setKeyValueAt(0.7, 1.0);
-    m_fading->setKeyValueAt(1, 0.0);
-    connect(m_fading, &QPropertyAnimation::finished, this, &QWidget::hide);
-    hide();
-}
-
-void MatchCount::setShownMs(int ms)
-{
-    shownMs = ms;
-}
-
-MatchCount* MatchCount::of(QPlainTextEdit* area)
-{
-    // Made when first told: the window's first paint need not wait for its style.
-    if (auto* count = area->findChild<MatchCount*>(QString(), Qt::FindDirectChildrenOnly))
-        return count;
-    return new MatchCount(area);
-}
-
-void MatchCount::tell(int count)
-{
-    showText(count == 0   ? tr("No match")
-             : count == 1 ? tr("1 match")
-                          : tr("%1 matches").arg(QLocale().toString(count)));
-}
-
-void MatchCount::tellPlace(int place, int count)
-{
-    showText(tr("%1 of %2").arg(QLocale().toString(place), QLocale().toString(count)));
-}
-
-void MatchCount::showText(const QString& text)
-{
-    // The new name is told to screen readers once; a label with a name of its own tells nothing
-    // more when its text changes.
-    setAccessibleName(text);
-    setText(text);
-    placeInCorner();
-    show();
-    raise();
-    m_fading->stop();
-    m_fading->setDuration(shownMs);
-    m_fading->start();
-}
-
-void MatchCount::placeInCorner()
-{
-    adjustSize();
-    // Over the page's top right corner: children of the viewport itself would scroll with the page.
-    const QRect page = m_area->viewport()->geometry();
-    move(page.right() - width() - cornerGap, page.top() + cornerGap);
+    pages::text::PageNotice::of(area)->tell(
+        QCoreApplication::translate("find", "%1 of %2")
+            .arg(QLocale().toString(place), QLocale().toString(count)));
 }
 
 } // namespace find

@@ -28,7 +28,7 @@ void stepToMatch(pages::text::PageArea* area, bool forward)
         match = match != matches.begin() ? std::prev(match) : std::prev(matches.end());
     }
     area->select(*match);
-    MatchCount::of(area)->tellPlace(int(match - matches.begin()) + 1, int(matches.size()));
+    tellMatchPlace(area, int(match - matches.begin()) + 1, int(matches.size()));
 }
 
 } // namespace find

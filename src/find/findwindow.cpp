@@ -58,6 +58,8 @@ void findwindow::CreateControls0()
     search->setGeometry(20, 14, 168, 28);
     search->setMaxLength(std::numeric_limits<int>::max());
     search->setAccessibleName(tr("Regular expression to find"));
+    search->setAccessibleDescription(
+        tr("A Perl-compatible regular expression; every match in the page is coloured"));
     QFont font = search->font();
     font.setPointSize(12);
     search->setFont(font);
@@ -126,7 +128,7 @@ void findwindow::showResult(PageArea* area, const SearchResult& result)
     area->setMatches(result.coloured, matchColour);
     emit searchEnded();
     if (!result.stoppedAt) {
-        MatchCount::of(area)->tell(result.count);
+        tellMatchCount(area, result.count);
         close();
         return;
     }

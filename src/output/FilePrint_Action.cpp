@@ -5,6 +5,9 @@
 #include "framework/Dialogs.h"
 #include "pages/CommandProblem.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageNotice.h"
+
+#include <QRegularExpression>
 
 namespace pages
 {
@@ -28,6 +31,16 @@ QString printProblem(const commands::Result& result)
                           "then make it the default (lpadmin -d NAME) or name it in the LPDEST "
                           "or PRINTER variable.\n\n") +
            commandReport(result);
+}
+
+// Where the spooler put the job, from lp's "request id is PDF-12 (1 file(s))".
+QString printedWhere(const commands::Result& result)
+{
+    static const QRegularExpression request(QStringLiteral("request id is (\\S+)-(\\d+)"));
+    const auto found = request.match(QString::fromLocal8Bit(result.output));
+    if (!found.hasMatch())
+        return mainWindow::tr("Sent to the printer");
+    return mainWindow::tr("Sent to printer %1 as job %2").arg(found.captured(1), found.captured(2));
 }
 
 } // namespace
@@ -68,9 +81,12 @@ void mainWindow::print()
                                               printFile));
         },
         [this](const commands::Result& result) {
-            if (!result.succeeded())
+            if (!result.succeeded()) {
                 framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
                                                       printProblem(result));
+                return;
+            }
+            text::PageNotice::of(editarea())->tell(printedWhere(result));
         });
 }
 

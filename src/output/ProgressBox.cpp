@@ -2,6 +2,8 @@
 
 #include "commands/CommandJob.h"
 
+#include <QProgressBar>
+
 namespace output
 {
 
@@ -14,6 +16,12 @@ ProgressBox::ProgressBox(commands::CommandJob* job, QWidget* window, const QStri
     : QProgressDialog(label, tr("Cancel"), 0, 0, window)
 {
     setWindowModality(Qt::WindowModal);
+    setAccessibleName(label);
+    // The bar only moves to and fro: its name says what it waits for.
+    auto* bar = new QProgressBar(this);
+    bar->setAccessibleName(label);
+    bar->setTextVisible(false);
+    setBar(bar);
     setMinimumDuration(quietMs);
     setAutoReset(false);
     setValue(0); // starts the wait before the box appears

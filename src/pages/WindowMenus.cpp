@@ -63,7 +63,8 @@ void mainWindow::addWindowMenus()
     addItem(view, tr("Zoom &out"), {QKeySequence::ZoomOut}, [this] { zoom(-1); });
     addItem(view, tr("&Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom(0); });
     view->addSeparator();
-    m_stopView = addItem(view, tr("&Stop"), {QKeySequence(Qt::Key_Escape)}, [this] { stopView(); });
+    m_stopView =
+        addItem(view, tr("&Stop"), {QKeySequence(Qt::Key_Escape)}, [this] { stopViewAndTell(); });
     m_stopView->setEnabled(false); // Esc is free for others while no View runs
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));

@@ -12,10 +12,12 @@
 #include "navigation/PageIndex.h"
 #include "navigation/PageLinks.h"
 #include "navigation/PageOffers.h"
+#include "text/PageNotice.h"
 #include "view/PageLoader.h"
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -269,6 +271,7 @@ void mainWindow::startView(const QString& words, std::optional<int> scroll)
     auto* loader = new view::PageLoader(editarea(), commands::pageCommand(words, manWidth()), this);
     m_view = loader;
     m_stopView->setEnabled(true);
+    editarea()->setArriving(true);
     connect(loader, &view::PageLoader::finished, this, &mainWindow::viewFinished);
 }
 
@@ -278,7 +281,19 @@ void mainWindow::stopView()
         return;
     delete m_view;
     m_stopView->setEnabled(false);
+    editarea()->setArriving(false);
     emit viewEnded();
+}
+
+void mainWindow::stopViewAndTell()
+{
+    if (m_view.isNull())
+        return;
+    const int lines = m_view->linesShown();
+    stopView();
+    text::PageNotice::of(editarea())
+        ->tell(lines == 1 ? tr("Stopped: 1 line shown")
+                          : tr("Stopped: %1 lines shown").arg(QLocale().toString(lines)));
 }
 
 void mainWindow::viewFinished(const commands::Result& result)
@@ -286,6 +301,7 @@ void mainWindow::viewFinished(const commands::Result& result)
     m_view->deleteLater();
     m_view.clear();
     m_stopView->setEnabled(false);
+    editarea()->setArriving(false);
     // A page man does not know is no failure here: its complaint is shown as the page.
     using Ending = commands::Result::Ending;
     if (result.ending == Ending::NotStarted || result.ending == Ending::Crashed) {

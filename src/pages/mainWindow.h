@@ -15,6 +15,11 @@
 namespace pages
 {
 
+namespace view
+{
+class PageLoader;
+}
+
 // The main window: a page name is typed at the top and the page is shown in the text area below.
 class mainWindow : public framework::Window
 {
@@ -42,6 +47,8 @@ class mainWindow : public framework::Window
     bool viewing() const { return !m_view.isNull(); }
     // Stops the running View; the text area keeps what had arrived.
     void stopView();
+    // Stops it as the user asked (Esc, View > Stop), and tells how much of the page is there.
+    void stopViewAndTell();
     // Runs work now, or once the page has arrived when a View is still running.
     void whenPageComplete(const std::function<void()>& work);
     // Gives the text area its page font and zoom, and the application its icon. Runs once,
@@ -95,7 +102,7 @@ class mainWindow : public framework::Window
     void savePdf(const commands::Result& result, const QString& folder, const QString& pageName);
 
     navigation::PageHistory m_history;
-    QPointer<QObject> m_view;
+    QPointer<view::PageLoader> m_view;
     // Where to put the page the running View shows, when it is one viewed before.
     std::optional<int> m_scrollToRestore;
     QAction* m_stopView = nullptr;

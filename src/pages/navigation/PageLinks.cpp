@@ -78,7 +78,7 @@ void PageLinks::follow(const Link& link)
 void PageLinks::showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
     const bool overLink = (modifiers & Qt::ControlModifier) && linkAt(point);
-    m_area->viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    m_area->viewport()->setCursor(overLink ? Qt::PointingHandCursor : m_area->restingCursor());
 }
 
 bool PageLinks::offerInMenu(const QPoint& point, const QPoint& globalPoint)

@@ -151,6 +151,12 @@ void PageArea::showAtTop(int position)
     select({position, 0});
 }
 
+void PageArea::setArriving(bool arriving)
+{
+    m_arriving = arriving;
+    viewport()->setCursor(restingCursor());
+}
+
 TextRange PageArea::selection() const
 {
     const PageBlocks* blocks = PageBlocks::of(document());

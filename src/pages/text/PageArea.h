@@ -43,6 +43,9 @@ class PageArea : public QPlainTextEdit
     void select(TextRange range);
     // Places the cursor at a page position and scrolls its line to the top.
     void showAtTop(int position);
+    // While a page arrives, the pointer over it is busy.
+    void setArriving(bool arriving);
+    Qt::CursorShape restingCursor() const { return m_arriving ? Qt::BusyCursor : Qt::IBeamCursor; }
     TextRange selection() const;
     std::optional<Line> lineAt(int position) const;
     // The page position nearest to a point of the viewport, and the rectangle of the cursor at
@@ -75,6 +78,7 @@ class PageArea : public QPlainTextEdit
     QElapsedTimer m_doubleClick;
     QPoint m_doubleClickAt;
     std::optional<int> m_lineSelectedAt;
+    bool m_arriving = false;
 };
 
 } // namespace pages::text

@@ -62,6 +62,8 @@ void PageLoader::putWaiting(qsizetype most)
             break; // goes on in the next part
     }
     m_area->appendToPage(QStringView(text).sliced(from, end - from), emphasis);
+    if (end > lineEnd) // every line end counted went in
+        m_linesShown += lines;
     waiting.from = end;
     if (end == text.size())
         m_waiting.pop_front();

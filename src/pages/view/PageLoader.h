@@ -26,6 +26,9 @@ class PageLoader : public QObject
     PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent);
     ~PageLoader() override;
 
+    // Whole lines of the page in the text area so far.
+    int linesShown() const { return m_linesShown; }
+
   signals:
     // man has ended; the page is whole when man finished or failed, not when it crashed.
     void finished(const commands::Result& result);
@@ -62,6 +65,7 @@ class PageLoader : public QObject
     std::deque<Waiting> m_waiting;
     bool m_sliceDue = false;
     bool m_decoderFinished = false;
+    int m_linesShown = 0;
     // man's end, known before the last of its page is in the text area.
     std::optional<commands::Result> m_result;
 };
