@@ -30,12 +30,14 @@ void OffersTest::offersAsYouType_data()
     const QString demonstration =
         "tarvdemonstration (1) \u2014 fixture page reached across a hyphenated line end";
     const QString emphasis = "tarvemph (1) \u2014 fixture page with emphasis";
+    const QString outline =
+        "tarvoutline (1) \u2014 fixture page with sections, subsections and options";
     QTest::newRow("start of a name") << "tarvf" << QStringList{one, three};
     QTest::newRow("any case") << "TARVF" << QStringList{one, three};
     QTest::newRow("inside a name") << "demonstr" << QStringList{demonstration};
     QTest::newRow("description") << "references lead" << QStringList{links};
     QTest::newRow("names first, then descriptions")
-        << "fix" << QStringList{one, three, demonstration, emphasis, links};
+        << "fix" << QStringList{one, three, demonstration, emphasis, links, outline};
     QTest::newRow("section first") << "3 tarv" << QStringList{three};
     QTest::newRow("nothing") << "zzqx" << QStringList{};
 }
