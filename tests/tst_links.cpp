@@ -3,6 +3,7 @@
 #include "pages/navigation/PageLinks.h"
 
 #include <QMenu>
+#include <QTemporaryDir>
 
 // The references of a page lead to other pages: Ctrl+click, the pointer over them, the context
 // menu; over a copy of the tests' pages indexed by man-db.
@@ -18,6 +19,10 @@ class LinksTest : public WindowTest
     void ctrlClickFollows();
     void pointerOverReferences();
     void contextMenuOffersThePage();
+    void pagesTheIndexDoesNotKnow_data();
+    void pagesTheIndexDoesNotKnow();
+    void keyboardFollows();
+    void sectionsOfThePageItself();
 
   private:
     QPoint pointOf(const QString& phrase, int offset) const;
@@ -150,6 +155,102 @@ void LinksTest::contextMenuOffersThePage()
     menu->close();
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
     QVERIFY(!shown.isEmpty() || shown.wait());
+}
+
+void LinksTest::pagesTheIndexDoesNotKnow_data()
+{
+    QTest::addColumn<bool>("unindexedFolder");
+    QTest::addColumn<bool>("indexUnread");
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("words");
+    // tarvnowhere(1) is in a folder of MANPATH that mandb has not indexed.
+    QTest::newRow("a folder not indexed") << true << false << "tarvnowhere(1)"
+                                          << "1 tarvnowhere";
+    QTest::newRow("the index not read yet") << false << true << "tarvfix(1)"
+                                            << "1 tarvfix";
+    QTest::newRow("not a page at all") << false << false << "tarvnowhere(1)"
+                                       << "";
+}
+
+// A reference to a page man finds is a link, whether or not man-db's index lists the page.
+void LinksTest::pagesTheIndexDoesNotKnow()
+{
+    QFETCH(bool, unindexedFolder);
+    QFETCH(bool, indexUnread);
+    QFETCH(QString, phrase);
+    QFETCH(QString, words);
+    QTemporaryDir extra;
+    QDir(extra.path()).mkpath("man1");
+    QFile page(extra.filePath("man1/tarvnowhere.1"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(".TH TARVNOWHERE 1\n.SH NAME\ntarvnowhere \\- a page the index does not list\n");
+    page.close();
+    ScopedEnvironment manpath(
+        "MANPATH", QFile::encodeName(pages.path() + (unindexedFolder ? ":" + extra.path() : "")));
+    // An apropos that never answers: the index is never read.
+    QTemporaryDir tools;
+    const Gate never(tools.filePath("gate"));
+    writeTool(tools.path(), "apropos", "read _ < \"$(dirname \"$0\")/gate\"\n");
+    ScopedEnvironment path("PATH", indexUnread ? pathWithFirst(tools.path()) : qgetenv("PATH"));
+
+    viewPage(window, "tarvlinks");
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QTest::mouseClick(window->editarea()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      pointOf(phrase, 3));
+    if (words.isEmpty()) {
+        // man is asked, says no, and nothing is followed.
+        QVERIFY(!shown.wait(3000));
+        QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvlinks"));
+        return;
+    }
+    QVERIFY(shown.wait(20000));
+    QCOMPARE(window->ManPageField()->text(), words);
+    QVERIFY(!window->findChild<pages::navigation::PageIndex*>()->isLoaded() || !indexUnread);
+}
+
+// With the text cursor on a reference, the Menu key offers it and Ctrl+Return follows it.
+void LinksTest::keyboardFollows()
+{
+    showLinksPage();
+    pointOf("tarvfix(3)", 2); // the text cursor goes there
+    const QPoint caret = window->editarea()->cursorRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, caret,
+                              window->editarea()->viewport()->mapToGlobal(caret));
+    QApplication::sendEvent(window->editarea(), &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("View tarvfix(3)"));
+    menu->close();
+
+    pointOf("tarvemph(1) stands", 4);
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QTest::keyClick(window->editarea(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!shown.isEmpty() || shown.wait());
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("1 tarvemph"));
+}
+
+// "described under OPTIONS", "see EXIT STATUS below": the page's own sections are gone to.
+void LinksTest::sectionsOfThePageItself()
+{
+    viewPage(window, "tarvoutline");
+    window->centralWidget()->setFixedSize(800, 190); // the page is much longer than the screen
+    PageArea* area = window->editarea();
+    const int heading = int(area->text().indexOf("\nEXIT STATUS\n")) + 1;
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      pointOf("told in EXIT STATUS", 9));
+    QCOMPARE(area->selection().start, heading);
+    QCOMPARE(area->lineAt(area->positionAt({1, area->fontMetrics().height() / 2}))->position,
+             heading);
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvoutline"));
+
+    const QPoint point = pointOf("under OPTIONS", 7);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, point,
+                              area->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(area->viewport(), &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Go to OPTIONS"));
+    menu->close();
 }
 
 TARVELLE_TEST_MAIN(LinksTest)

@@ -59,6 +59,11 @@ Command printCommand(const QString& title, const QString& file)
     return {QStringLiteral("lp"), {QStringLiteral("-t"), title, QStringLiteral("--"), file}};
 }
 
+Command whereCommand(const QString& name, const QString& section)
+{
+    return {QStringLiteral("man"), {QStringLiteral("-w"), QStringLiteral("--"), section, name}};
+}
+
 Command indexCommand()
 {
     return {QStringLiteral("apropos"), {QStringLiteral("-l"), QStringLiteral(".")}};

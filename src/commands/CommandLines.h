@@ -23,6 +23,9 @@ Command pdfCommand();
 // lp -t TITLE -- FILE: hands a file to the print spooler.
 Command printCommand(const QString& title, const QString& file);
 
+// man -w -- SECTION NAME: where the page is, and whether there is one (status 0).
+Command whereCommand(const QString& name, const QString& section);
+
 // apropos -l .: every page in man-db's index, one a line, with its whole description.
 Command indexCommand();
 

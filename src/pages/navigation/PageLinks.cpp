@@ -1,11 +1,14 @@
 #include "PageLinks.h"
 
+#include "PageChecks.h"
 #include "PageIndex.h"
 #include "PageReferences.h"
+#include "pages/contents/PageOutline.h"
 #include "pages/text/PageArea.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMenu>
 
 namespace pages::navigation
@@ -20,14 +23,20 @@ PageLinks::WebOpener& webOpener()
     return opener;
 }
 
+bool isWordCharacter(QChar character)
+{
+    return character.isLetterOrNumber() || character == QLatin1Char('_');
+}
+
 } // namespace
 
 PageLinks::PageLinks(text::PageArea* area, PageIndex* index)
-    : QObject(area), m_area(area), m_index(index)
+    : QObject(area), m_area(area), m_index(index), m_checks(new PageChecks(this))
 {
     area->viewport()->setMouseTracking(true);
     area->viewport()->installEventFilter(this);
     area->installEventFilter(this);
+    connect(m_checks, &PageChecks::answered, this, &PageLinks::answered);
 }
 
 void PageLinks::setWebOpener(WebOpener opener)
@@ -35,65 +44,145 @@ void PageLinks::setWebOpener(WebOpener opener)
     webOpener() = std::move(opener);
 }
 
-std::optional<PageLinks::Link> PageLinks::linkAt(const QPoint& point) const
+std::optional<PageLinks::Link> PageLinks::linkAt(int position, std::optional<QPoint> point)
 {
-    const int position = m_area->positionAt(point);
     const auto reference = referenceAt(*m_area, position);
     if (!reference)
-        return std::nullopt;
+        return sectionAt(position);
     // The position is the nearest place between two characters: the point must be over the
     // reference's own characters, not beside the end of its line.
     for (const text::TextRange& range : reference->ranges) {
-        if (range.start > position || position > range.end())
+        if (!point || range.start > position || position > range.end())
             continue;
         const QRect first = m_area->rectAt(range.start);
         const QRect last = m_area->rectAt(range.end());
-        if (first.top() == last.top() && (point.x() < first.left() || point.x() > last.left()))
+        if (first.top() == last.top() && (point->x() < first.left() || point->x() > last.left()))
             return std::nullopt;
     }
     if (!reference->address.isEmpty())
         return Link{{}, reference->address, QUrl(reference->address)};
-    if (!m_index->isLoaded()) {
+    const auto link = [&reference](const QString& name, bool known) {
+        return Link{reference->section + QLatin1Char(' ') + name,
+                    name + QLatin1Char('(') + reference->section + QLatin1Char(')'),
+                    {},
+                    -1,
+                    known};
+    };
+    if (!m_index->isLoaded())
         m_index->load();
-        return std::nullopt;
-    }
     for (const QString& name : reference->names)
         if (m_index->contains(name, reference->section))
-            return Link{reference->section + QLatin1Char(' ') + name,
-                        name + QLatin1Char('(') + reference->section + QLatin1Char(')'),
-                        {}};
+            return link(name, true);
+    // The index may not know every folder man reads: man itself is asked.
+    std::optional<Link> pending;
+    for (const QString& name : reference->names) {
+        const std::optional<bool> found = m_checks->found(name, reference->section);
+        if (found.value_or(false))
+            return link(name, true);
+        if (!found && !pending)
+            pending = link(name, false);
+    }
+    return pending;
+}
+
+// "see EXIT STATUS below": the name of one of the page's own sections, away from its heading.
+std::optional<PageLinks::Link> PageLinks::sectionAt(int position) const
+{
+    const auto line = m_area->lineAt(position);
+    if (!line)
+        return std::nullopt;
+    const int offset = position - line->position;
+    for (const auto& entry : contents::PageOutline::of(m_area->document())->entries()) {
+        const QString& title = entry.title;
+        if (entry.level != contents::PageOutline::Level::Section || title.size() < 2 ||
+            title != title.toUpper() || entry.position == line->position)
+            continue;
+        for (qsizetype at = line->text.indexOf(title); at >= 0;
+             at = line->text.indexOf(title, at + 1)) {
+            const qsizetype end = at + title.size();
+            const bool whole = (at == 0 || !isWordCharacter(line->text[at - 1])) &&
+                               (end == line->text.size() || !isWordCharacter(line->text[end]));
+            if (whole && at <= offset && offset <= end)
+                return Link{{}, title, {}, entry.position};
+        }
+    }
     return std::nullopt;
 }
 
 void PageLinks::follow(const Link& link)
 {
-    if (link.address.isEmpty())
+    if (!link.known) {
+        followWhenFound(link);
+    } else if (link.section >= 0) {
+        m_area->showAtTop(link.section);
+    } else if (link.address.isEmpty()) {
         emit pageFollowed(link.words);
-    else if (webOpener())
+    } else if (webOpener()) {
         webOpener()(link.address);
-    else
+    } else {
         QDesktopServices::openUrl(link.address);
+    }
+}
+
+void PageLinks::followWhenFound(const Link& link)
+{
+    m_followWhenFound = link;
+}
+
+void PageLinks::answered(const QString& name, const QString& section, bool found)
+{
+    const QString words = section + QLatin1Char(' ') + name;
+    if (m_followWhenFound && m_followWhenFound->words == words) {
+        Link link = *std::exchange(m_followWhenFound, std::nullopt);
+        link.known = true;
+        if (found)
+            follow(link);
+    }
+    if (m_menu && m_menuEntry && m_menuEntry->data().toString() == words) {
+        if (found)
+            m_menuEntry->setEnabled(true);
+        else
+            m_menu->removeAction(m_menuEntry);
+    }
+    // The pointer over it may now be a hand.
+    const QPoint pointer = m_area->viewport()->mapFromGlobal(QCursor::pos());
+    if (m_area->viewport()->rect().contains(pointer))
+        showPointer(pointer, QGuiApplication::queryKeyboardModifiers());
 }
 
 void PageLinks::showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers)
 {
-    const bool overLink = (modifiers & Qt::ControlModifier) && linkAt(point);
+    bool overLink = false;
+    if (modifiers & Qt::ControlModifier) {
+        const auto link = linkAt(m_area->positionAt(point), point);
+        overLink = link && link->known;
+    }
     m_area->viewport()->setCursor(overLink ? Qt::PointingHandCursor : m_area->restingCursor());
 }
 
-bool PageLinks::offerInMenu(const QPoint& point, const QPoint& globalPoint)
+bool PageLinks::offerInMenu(int position, std::optional<QPoint> point, const QPoint& globalPoint)
 {
-    const auto link = linkAt(point);
+    const auto link = linkAt(position, point);
     if (!link)
         return false;
-    QMenu* menu = m_area->createStandardContextMenu(point);
+    QMenu* menu = m_area->createStandardContextMenu(point.value_or(m_area->cursorRect().center()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto* action = new QAction(link->address.isEmpty() ? tr("View %1").arg(link->caption)
-                                                       : tr("Open %1").arg(link->caption),
-                               menu);
-    connect(action, &QAction::triggered, this, [this, link = *link] { follow(link); });
+    const QString caption = link->section >= 0        ? tr("Go to %1").arg(link->caption)
+                            : link->address.isEmpty() ? tr("View %1").arg(link->caption)
+                                                      : tr("Open %1").arg(link->caption);
+    auto* action = new QAction(caption, menu);
+    // A page man is still asked about is offered once it is found.
+    action->setEnabled(link->known);
+    action->setData(link->words);
+    connect(action, &QAction::triggered, this, [this, link = *link] {
+        Link chosen = link;
+        chosen.known = true;
+        follow(chosen);
+    });
     menu->insertAction(menu->actions().value(0), action);
     menu->insertSeparator(menu->actions().value(1));
+    m_menu = menu;
+    m_menuEntry = action;
     menu->popup(globalPoint);
     return true;
 }
@@ -101,12 +190,36 @@ bool PageLinks::offerInMenu(const QPoint& point, const QPoint& globalPoint)
 bool PageLinks::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_area) {
-        const bool pressed = event->type() == QEvent::KeyPress;
-        if ((pressed || event->type() == QEvent::KeyRelease) &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control)
-            showPointer(m_area->viewport()->mapFromGlobal(QCursor::pos()),
-                        pressed ? Qt::ControlModifier : Qt::NoModifier);
-        return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Control)
+                showPointer(m_area->viewport()->mapFromGlobal(QCursor::pos()),
+                            event->type() == QEvent::KeyPress ? Qt::ControlModifier
+                                                              : Qt::NoModifier);
+            // Ctrl+Return follows the reference at the text cursor.
+            const bool follows = event->type() == QEvent::KeyPress &&
+                                 (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                                 key->modifiers() == Qt::ControlModifier;
+            if (!follows)
+                return false;
+            if (const auto link = linkAt(m_area->selection().start, std::nullopt))
+                follow(*link);
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            // From the keyboard (the Menu key, Shift+F10): the reference at the text cursor.
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            if (request->reason() != QContextMenuEvent::Keyboard)
+                return false;
+            const QRect cursor = m_area->cursorRect();
+            return offerInMenu(m_area->selection().start, std::nullopt,
+                               m_area->viewport()->mapToGlobal(cursor.bottomLeft()));
+        }
+        default:
+            return false;
+        }
     }
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -119,14 +232,16 @@ bool PageLinks::eventFilter(QObject* watched, QEvent* event)
         const auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton || press->modifiers() != Qt::ControlModifier)
             return false;
-        const auto link = linkAt(press->position().toPoint());
+        const QPoint point = press->position().toPoint();
+        const auto link = linkAt(m_area->positionAt(point), point);
         if (link)
             follow(*link);
         return bool(link);
     }
     case QEvent::ContextMenu: {
         const auto* request = static_cast<QContextMenuEvent*>(event);
-        return offerInMenu(request->pos(), request->globalPos());
+        return offerInMenu(m_area->positionAt(request->pos()), request->pos(),
+                           request->globalPos());
     }
     default:
         return false;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <optional>
+
+class QAction;
+class QMenu;
 
 namespace pages::text
 {
@@ -13,12 +17,16 @@ class PageArea;
 namespace pages::navigation
 {
 
+class PageChecks;
 class PageIndex;
 
 // Makes the references of the shown page followable: Ctrl+click, with a pointing hand while Ctrl
-// is held over one, and an entry at the top of the context menu. A reference to a page counts
-// only when the page is installed; web addresses go to the user's browser. References are looked
-// for only in the line under the mouse, so the size of the page costs nothing.
+// is held over one, an entry at the top of the context menu (also from the keyboard, for the
+// reference at the text cursor), and Ctrl+Return at the text cursor. A reference to a page counts
+// when man finds the page: man-db's index tells at once, man itself when the index does not
+// know the page. Web addresses go to the user's browser; a page's own sections ("see EXIT
+// STATUS below") are gone to in the page. References are looked for only in the line at hand,
+// so the size of the page costs nothing.
 class PageLinks : public QObject
 {
     Q_OBJECT
@@ -38,18 +46,29 @@ class PageLinks : public QObject
 
   private:
     struct Link {
-        QString words;
-        QString caption;
-        QUrl address;
+        QString words;     // of a page
+        QString caption;   // "dircolors(1)", the address, or the section's title
+        QUrl address;      // of a web page
+        int section = -1;  // the page position of a section of this page
+        bool known = true; // false while man is asked whether the page exists
     };
 
-    std::optional<Link> linkAt(const QPoint& point) const;
+    // The link at a page position; with a point, only when the point is over its characters.
+    std::optional<Link> linkAt(int position, std::optional<QPoint> point);
+    std::optional<Link> sectionAt(int position) const;
     void follow(const Link& link);
+    void followWhenFound(const Link& link);
     void showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers);
-    bool offerInMenu(const QPoint& point, const QPoint& globalPoint);
+    bool offerInMenu(int position, std::optional<QPoint> point, const QPoint& globalPoint);
+    void answered(const QString& name, const QString& section, bool found);
 
     text::PageArea* m_area;
     PageIndex* m_index;
+    PageChecks* m_checks;
+    // A link clicked or chosen while man was asked about its page.
+    std::optional<Link> m_followWhenFound;
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_menuEntry;
 };
 
 } // namespace pages::navigation

@@ -146,9 +146,15 @@ void PageArea::select(TextRange range)
 
 void PageArea::showAtTop(int position)
 {
-    // Coming from below, the line is scrolled in at the top.
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // Coming from below, the line is scrolled in near the top; the scroll bar counts lines, so
+    // the rest is done line by line.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
     select({position, 0});
+    // The first line on the screen starts above its middle, whatever margin it has.
+    const int firstLineMiddle = fontMetrics().lineSpacing() / 2;
+    while (cursorRect().top() > firstLineMiddle && bar->value() < bar->maximum())
+        bar->setValue(bar->value() + 1);
 }
 
 void PageArea::setArriving(bool arriving)
