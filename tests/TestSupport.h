@@ -233,6 +233,13 @@ inline int unreadBytes(const QString& pid, int fd)
     return count;
 }
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The first line of a file, trimmed; empty while there is none.
 inline QString firstLine(const QString& path)
 {

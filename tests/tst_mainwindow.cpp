@@ -2,6 +2,7 @@
 #include "find/findwindow.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageNotice.h"
+#include "pages/view/PageLoader.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -47,6 +48,7 @@ class MainWindowTest : public WindowTest
     void namesForAssistiveTechnology();
     void itsOwnManualPage();
     void windowMenus();
+    void laidOutAgainAtTheColumnsThatFit();
 
   private:
     void view(const QString& name);
@@ -829,6 +831,50 @@ void MainWindowTest::windowMenus()
     QVERIFY(shown.wait(20000));
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
     QVERIFY(choose("&Go", "&1 3 tarvfix"));
+}
+
+// After a zoom, the page is laid out again at the columns that fit, behind the page shown, which
+// it replaces once whole, with the same text at the top.
+void MainWindowTest::laidOutAgainAtTheColumnsThatFit()
+{
+    ScopedEnvironment noManWidth("MANWIDTH", "");
+    ScopedEnvironment noColumns("COLUMNS", "");
+    QTemporaryDir tools;
+    // Words that man would fill into lines of the width it is given.
+    writeTool(tools.path(), "man",
+              "echo \"${MANWIDTH:-80}\" >> \"$(dirname \"$0\")/runs\"\n"
+              "seq 1 3000 | tr '\\n' ' ' | fold -s -w \"${MANWIDTH:-80}\"; echo\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QVERIFY(waitUntilCompleted(window));
+    view("numbers");
+    PageArea* area = window->editarea();
+    const QString before = area->text();
+    area->showAtTop(int(before.indexOf(" 1500 ")) + 1);
+    const auto topLine = [area] {
+        return area->lineAt(area->positionAt({1, area->fontMetrics().height() / 2}))->text;
+    };
+    const QString topWord = topLine().trimmed().section(' ', 0, 0);
+
+    QFont large = area->font();
+    large.setPointSize(20);
+    area->setFont(large);
+    const int width = window->manWidth();
+    QVERIFY(width > 0 && width < 80);
+    QTRY_VERIFY_WITH_TIMEOUT(area->text() != before, 20000);
+    QCOMPARE(firstLine(tools.filePath("runs")), QStringLiteral("80"));
+    QCOMPARE(QString::fromUtf8(readAll(tools.filePath("runs"))).split('\n', Qt::SkipEmptyParts),
+             (QStringList{"80", QString::number(width)}));
+    for (const QString& line : area->text().split('\n'))
+        QVERIFY(line.size() <= width);
+    QVERIFY2((" " + topLine() + " ").contains(" " + topWord + " "),
+             qPrintable(topWord + " / " + topLine()));
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("numbers"));
+
+    // A page the user edited stays as it is.
+    QTextCursor(area->document()).insertText("edited ");
+    area->setFont(window->font());
+    window->relayout();
+    QVERIFY(!window->findChild<pages::view::PageLoader*>());
 }
 
 TARVELLE_TEST_MAIN(MainWindowTest)

@@ -44,6 +44,7 @@ const QColor pageHighlight(0xff, 0xd5, 0x4f);
 // but never narrower than the least width.
 constexpr int manColumns = 80;
 constexpr int leastColumns = 40;
+constexpr int relayoutAfterMs = 300;
 
 void setColours(QWidget* widget, const QColor& text, const QColor& background)
 {
@@ -105,6 +106,12 @@ void mainWindow::CreateControls()
     CreateControls0();
     addNavigation();
     addWindowMenus();
+    // Zooming or resizing settles before the page is laid out again.
+    m_relayoutSoon = new QTimer(this);
+    m_relayoutSoon->setSingleShot(true);
+    m_relayoutSoon->setInterval(relayoutAfterMs);
+    connect(m_relayoutSoon, &QTimer::timeout, this, &mainWindow::relayout);
+    editarea()->installEventFilter(this);
     // A window that starts minimised is not painted: it gets its icon a moment later all the same.
     QTimer::singleShot(1000, this, &mainWindow::completeUnlessClosed);
 }
@@ -176,6 +183,9 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == content() && event->type() == QEvent::Resize)
         followWindowSize();
+    if (watched == editarea() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        m_relayoutSoon->start();
     if (watched == content() && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // Queued, so it comes after this paint has reached the screen; a window closed
@@ -222,9 +232,9 @@ void mainWindow::addNavigation()
     new navigation::PageOffers(ManPageField(), index);
     // The page's outline is made while the page arrives.
     connect(editarea(), &PageArea::appended, this,
-            [area = editarea()](int start, QStringView text,
-                                const std::vector<text::EmphasisRun>& emphasis) {
-                contents::PageOutline::of(area->document())->take(start, text, emphasis);
+            [](QTextDocument* page, int start, QStringView text,
+               const std::vector<text::EmphasisRun>& emphasis) {
+                contents::PageOutline::of(page)->take(start, text, emphasis);
             });
     // A shown page's references are links only to installed pages.
     connect(this, &mainWindow::pageShown, index, &navigation::PageIndex::load);
@@ -264,11 +274,16 @@ int mainWindow::scroll() const
 void mainWindow::startView(const QString& words, std::optional<int> scroll)
 {
     stopView();                // one View at a time: the newer one wins
+    delete m_relayout;         // the page it lays out again is going
     completeAfterFirstPaint(); // the page's font decides man's width
     if (ManPageField()->text() != words)
         ManPageField()->setText(words);
     m_scrollToRestore = scroll;
-    auto* loader = new view::PageLoader(editarea(), commands::pageCommand(words, manWidth()), this);
+    m_shownWords = words;
+    m_shownWidth.reset();
+    m_viewWidth = manWidth();
+    auto* loader =
+        new view::PageLoader(editarea(), commands::pageCommand(words, m_viewWidth), this);
     m_view = loader;
     m_stopView->setEnabled(true);
     editarea()->setArriving(true);
@@ -313,6 +328,8 @@ void mainWindow::viewFinished(const commands::Result& result)
     }
     if (m_scrollToRestore)
         editarea()->verticalScrollBar()->setValue(*m_scrollToRestore);
+    if (result.ending == Ending::Finished)
+        m_shownWidth = m_viewWidth;
     emit pageShown();
     emit viewEnded();
 }
@@ -328,6 +345,29 @@ void mainWindow::whenPageComplete(const std::function<void()>& work)
         disconnect(*once);
         work();
     });
+}
+
+// After a zoom or a change of the window's size, a page shown whole is laid out again by man at
+// the columns that fit now, behind the page shown, and takes its place once whole. A page the
+// user edited stays as it is.
+void mainWindow::relayout()
+{
+    if (viewing() || m_relayout || !m_shownWidth || editarea()->isEdited())
+        return;
+    const int width = manWidth();
+    if (width == *m_shownWidth)
+        return;
+    auto* loader = new view::PageLoader(editarea(), commands::pageCommand(m_shownWords, width),
+                                        this, PageArea::Placement::Behind);
+    m_relayout = loader;
+    connect(loader, &view::PageLoader::finished, this,
+            [this, loader, width](const commands::Result& result) {
+                loader->deleteLater();
+                if (result.ending != commands::Result::Ending::Finished)
+                    return; // the page shown stays; a later change tries again
+                m_shownWidth = width;
+                m_relayoutSoon->start(); // the columns may have changed meanwhile
+            });
 }
 
 int mainWindow::manWidth() const

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -70,6 +71,9 @@ class mainWindow : public framework::Window
 
     // The page's font a point larger or smaller; 0 for the theme's size.
     void zoom(int steps);
+    // Lays the page shown out again, behind it, when other columns fit than it was laid out for
+    // (done by itself a moment after a zoom or a change of size).
+    void relayout();
     // The contents of the page shown, to go to one of its sections or definitions.
     void showContents();
 
@@ -105,6 +109,14 @@ class mainWindow : public framework::Window
     QPointer<view::PageLoader> m_view;
     // Where to put the page the running View shows, when it is one viewed before.
     std::optional<int> m_scrollToRestore;
+    // The page shown whole, and the width man laid it out for (0: man's own); none after a View
+    // that was stopped or failed.
+    QString m_shownWords;
+    std::optional<int> m_shownWidth;
+    int m_viewWidth = 0;
+    // The same page laid out again behind the one shown, when other columns fit.
+    QPointer<view::PageLoader> m_relayout;
+    QTimer* m_relayoutSoon = nullptr;
     QAction* m_stopView = nullptr;
     bool m_painted = false;
     bool m_completed = false;

@@ -49,24 +49,39 @@ void PageArea::showPage(const Page& page)
     endPage(true);
 }
 
-void PageArea::beginPage()
+QTextDocument* PageArea::newPage()
 {
-    endPage(true);
-    emit pageReplaced();
-    // The earlier page stays aside until the new one is known to be good.
-    m_earlier = document();
-    m_earlier->setParent(this);
     auto* page = new QTextDocument(this);
     page->setDocumentLayout(new QPlainTextDocumentLayout(page));
     page->setDefaultFont(font());
     page->setUndoRedoEnabled(false);
     prepare(page);
-    setDocument(page);
+    return page;
+}
+
+QTextDocument* PageArea::arriving() const
+{
+    return m_behind ? m_behind.data() : document();
+}
+
+void PageArea::beginPage(Placement placement)
+{
+    endPage(true);
+    if (placement == Placement::Behind) {
+        m_behind = newPage();
+        return;
+    }
+    emit pageReplaced();
+    // The earlier page stays aside until the new one is known to be good.
+    m_earlier = document();
+    m_earlier->setParent(this);
+    setDocument(newPage());
 }
 
 void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& emphasis)
 {
-    PageBlocks* blocks = PageBlocks::of(document());
+    QTextDocument* page = arriving();
+    PageBlocks* blocks = PageBlocks::of(page);
     const int start = blocks->pageLength();
     blocks->append(text);
     std::vector<EmphasisRun> runs;
@@ -75,20 +90,27 @@ void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& em
         const int from = blocks->toDocument(start + run.start);
         runs.push_back({from, blocks->toDocument(start + run.end()) - from, run.emphasis});
     }
-    PageFormats::of(document())->addEmphasis(runs);
-    if (start == 0)
+    PageFormats::of(page)->addEmphasis(runs);
+    if (start == 0 && page == document())
         moveCursor(QTextCursor::Start); // the text went in where the cursor was: the end
-    emit appended(start, text, emphasis);
+    emit appended(page, start, text, emphasis);
 }
 
 void PageArea::endPage(bool keep)
 {
+    if (m_behind) {
+        if (keep)
+            showFromBehind();
+        delete m_behind;
+        return;
+    }
     if (!m_earlier)
         return;
     QTextDocument* dropped = document();
     if (keep) {
         dropped = m_earlier;
         document()->setUndoRedoEnabled(true);
+        document()->setModified(false);
     } else {
         emit pageReplaced();
         setDocument(m_earlier);
@@ -96,6 +118,53 @@ void PageArea::endPage(bool keep)
     }
     m_earlier.clear();
     delete dropped;
+}
+
+namespace
+{
+
+// How many letters and digits stand before a position: laid out at another width, with other
+// blanks and other hyphens, the same text has the same count.
+int lettersBefore(QStringView text, int position)
+{
+    int count = 0;
+    for (const QChar character : text.first(std::min(qsizetype(position), text.size())))
+        count += character.isLetterOrNumber();
+    return count;
+}
+
+// The start of the line that holds the letter after the first `letters` ones.
+int lineAfterLetters(QStringView text, int letters)
+{
+    qsizetype at = 0;
+    for (; at < text.size(); ++at)
+        if (text[at].isLetterOrNumber() && letters-- == 0)
+            break;
+    return at == 0 ? 0 : int(text.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1;
+}
+
+} // namespace
+
+void PageArea::showFromBehind()
+{
+    const int letters = lettersBefore(text(), positionAt({0, 0}));
+    const bool wasAtStart = verticalScrollBar()->value() == 0;
+    QTextDocument* shown = document();
+    emit pageReplaced();
+    m_behind->setUndoRedoEnabled(true);
+    m_behind->setModified(false);
+    setDocument(std::exchange(m_behind, nullptr));
+    PageBlocks::of(document())->countLines();
+    delete shown;
+    if (wasAtStart)
+        return;
+    // The line that holds the same text is the first one shown again.
+    showAtTop(lineAfterLetters(text(), letters));
+}
+
+bool PageArea::isEdited() const
+{
+    return document()->isModified();
 }
 
 std::vector<EmphasisRun> PageArea::emphasis() const

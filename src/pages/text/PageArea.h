@@ -27,12 +27,18 @@ class PageArea : public QPlainTextEdit
     QString text() const;
     void showPage(const Page& page);
 
-    // A page that arrives in pieces: beginPage shows a new, empty page, each piece goes at its
-    // end, and endPage keeps it, or brings the earlier page back. Edits of the page are undoable
-    // once it is kept; the page itself is no edit to undo.
-    void beginPage();
+    // Where a page that arrives in pieces goes: shown as it arrives, or laid out behind the page
+    // shown and shown once whole (the same page again at another width, say).
+    enum class Placement { InFront, Behind };
+    // A page that arrives in pieces: beginPage starts a new, empty page, each piece goes at its
+    // end, and endPage keeps it, or drops it (in front, the earlier page comes back). A page
+    // kept from behind takes the place of the one shown, at the same place in the same text.
+    // Edits of the page are undoable once it is kept; the page itself is no edit to undo.
+    void beginPage(Placement placement = Placement::InFront);
     void appendToPage(QStringView text, const std::vector<EmphasisRun>& emphasis);
     void endPage(bool keep);
+    // Whether the user changed the page's text since it was kept.
+    bool isEdited() const;
 
     // The emphasis of the page and the matches of the last search, in page positions.
     std::vector<EmphasisRun> emphasis() const;
@@ -58,8 +64,9 @@ class PageArea : public QPlainTextEdit
     void pageReplaced();
     // The user or the program changed the page's text itself, not just its formats.
     void textEdited();
-    // A piece of a page went in at its end, at page position start, with its emphasis.
-    void appended(int start, QStringView text,
+    // A piece of a page went in at its end, at page position start, with its emphasis; the
+    // document is the page's, which may be behind the one shown.
+    void appended(QTextDocument* page, int start, QStringView text,
                   const std::vector<pages::text::EmphasisRun>& emphasis);
 
   protected:
@@ -71,10 +78,15 @@ class PageArea : public QPlainTextEdit
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    QTextDocument* newPage();
     void prepare(QTextDocument* page);
+    // The document pieces go into: the one behind, or the one shown.
+    QTextDocument* arriving() const;
+    void showFromBehind();
     void selectLines(int to);
 
     QPointer<QTextDocument> m_earlier;
+    QPointer<QTextDocument> m_behind;
     QElapsedTimer m_doubleClick;
     QPoint m_doubleClickAt;
     std::optional<int> m_lineSelectedAt;

@@ -69,8 +69,9 @@ void PageLoader::putWaiting(qsizetype most)
         m_waiting.pop_front();
 }
 
-PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent)
-    : QObject(parent), m_area(area), m_job(new commands::CommandJob(this))
+PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent,
+                       text::PageArea::Placement placement)
+    : QObject(parent), m_area(area), m_placement(placement), m_job(new commands::CommandJob(this))
 {
     m_job->setOutputSink([this](const QByteArray& bytes) { takeOutput(bytes); });
     m_job->setErrorSink([this](const QByteArray& bytes) { takeErrorOutput(bytes); });
@@ -80,9 +81,9 @@ PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, Q
 
 PageLoader::~PageLoader()
 {
-    // Stopped: what arrived stays.
+    // Stopped: what arrived stays, unless it was still behind the page shown.
     if (m_area)
-        m_area->endPage(true);
+        m_area->endPage(m_placement == text::PageArea::Placement::InFront);
 }
 
 void PageLoader::takeOutput(const QByteArray& bytes)
@@ -125,7 +126,7 @@ void PageLoader::putSlice()
             continue;
         }
         if (!m_shown) {
-            m_area->beginPage();
+            m_area->beginPage(m_placement);
             m_shown = true;
         }
         putWaiting(charactersAtOnce);
@@ -136,7 +137,7 @@ void PageLoader::putSlice()
         show(m_decoder.finish());
         m_decoderFinished = true;
         if (!m_shown) {
-            m_area->beginPage(); // an empty page is a page too
+            m_area->beginPage(m_placement); // an empty page is a page too
             m_shown = true;
         }
     }

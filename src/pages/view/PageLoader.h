@@ -2,28 +2,25 @@
 
 #include "PageDecoder.h"
 #include "commands/CommandJob.h"
+#include "pages/text/PageArea.h"
 
 #include <QObject>
 #include <QPointer>
 #include <deque>
 #include <optional>
 
-namespace pages::text
-{
-class PageArea;
-}
-
 namespace pages::view
 {
 
 // One View on its way: man's page goes into the text area as man writes it, so the top of a
 // long page is there to read long before the end. Deleting the loader stops man, and nothing
-// more of its output appears.
+// more of its output appears: what arrived stays, but for a page laid out behind the one shown.
 class PageLoader : public QObject
 {
     Q_OBJECT
   public:
-    PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent);
+    PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent,
+               text::PageArea::Placement placement = text::PageArea::Placement::InFront);
     ~PageLoader() override;
 
     // Whole lines of the page in the text area so far.
@@ -45,6 +42,7 @@ class PageLoader : public QObject
     void end();
 
     QPointer<text::PageArea> m_area;
+    text::PageArea::Placement m_placement;
     commands::CommandJob* m_job;
     PageDecoder m_decoder;
     // man's error output since its last line end.
