@@ -100,14 +100,19 @@ void retire(QProcess* process)
     } else {
         process->deleteLater();
     }
-    // Whatever became of the leader: what it started may still run.
-    if (!lives(group))
+    // Whatever became of the leader: what it started may still run. A group known to be empty
+    // is forgotten at once, so that its id, free for the system to give again, is never
+    // signalled.
+    if (!lives(group)) {
+        forgetEndedGroups();
         return;
+    }
     signalGroup(group, SIGTERM);
     groupsToKill.push_back(group);
     QTimer::singleShot(killAfterMs, retirement(), [group] {
         signalGroup(group, SIGKILL);
         std::erase(groupsToKill, group);
+        forgetEndedGroups();
     });
 }
 
