@@ -20,9 +20,10 @@ constexpr qint64 sliceNs = 12'000'000;
 // per line and per block, which costs more than the characters.
 constexpr qsizetype charactersAtOnce = 8 * 1024;
 constexpr int linesAtOnce = 400;
-// Lines of man's error output read within this time of each other are one warning (tbl writes
-// the two lines of its warnings a millisecond apart), and so are lines that continue it (indented
-// ones, and any after a line that ends with a colon).
+// Lines of man's error output read within this time of a warning's first line are that warning
+// (tbl writes the two lines of its warnings a millisecond apart), and so are lines that continue
+// it (indented ones, and the line after one that ends with a colon). The page after a warning
+// waits this long at most, but for a line that a colon announces.
 constexpr int warningGraceMs = 20;
 
 // What man wrote is a page when man ended by itself: a complaint for an unknown page is one.
@@ -154,13 +155,11 @@ void PageLoader::takeWarning(const QByteArray& lines)
     const qint64 now = m_clock.elapsed();
     if (m_lastWarning) {
         Arrival& last = m_arrived[*m_lastWarning];
-        const bool follows =
-            last.open && (now - last.readAtMs < warningGraceMs || announcesMore(last.bytes));
-        if (follows || continuesWarning(lines)) {
+        const bool young = now - last.readAtMs < warningGraceMs;
+        if ((last.open && (young || announcesMore(last.bytes))) || continuesWarning(lines)) {
             last.bytes += lines;
-            last.readAtMs = now;
-            if (last.open)
-                m_warningGrace.start();
+            if (!young && !announcesMore(last.bytes))
+                closeWarning();
             return;
         }
         closeWarning();

@@ -46,7 +46,7 @@ class PageLoader : public QObject
         bool error = false;
         // A warning that lines read soon after may still join: nothing after it is decoded yet.
         bool open = false;
-        qint64 readAtMs = 0;
+        qint64 readAtMs = 0; // of a warning's first line
         qsizetype taken = 0; // bytes of it already decoded
     };
     // Decoded, not yet in the text area from `from` on.
