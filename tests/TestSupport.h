@@ -32,8 +32,9 @@ using find::findwindow;
 using pages::mainWindow;
 using pages::text::PageArea;
 
-// Answers the application's dialogs in place and records what they showed. A message stays
-// "open" for openMs, serving events in a loop of its own as a real modal box does.
+// Answers the application's dialogs in place and records what they showed. A message or the
+// folder dialog stays "open" for openMs, serving events in a loop of its own as a real modal
+// dialog does.
 class RecordingDialogs : public framework::Dialogs
 {
   public:
@@ -44,17 +45,12 @@ class RecordingDialogs : public framework::Dialogs
     {
         messages.append(text);
         kinds.append(kind);
-        const QPointer<QWidget> owner = parent;
-        QEventLoop loop;
-        QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        // A real box is the parent's child, on the caller's stack: deleting the parent now
-        // would free it from under its own loop.
-        QVERIFY2(owner || !parent, "the box's parent was deleted while the box was open");
+        stayOpen(parent);
     }
-    QString chooseFolder(QWidget*, const FolderRequest& request) override
+    QString chooseFolder(QWidget* parent, const FolderRequest& request) override
     {
         folderRequests.append(request);
+        stayOpen(parent);
         return folderAnswer;
     }
 
@@ -63,6 +59,18 @@ class RecordingDialogs : public framework::Dialogs
     QList<Kind> kinds;
     QList<FolderRequest> folderRequests;
     QString folderAnswer;
+
+  private:
+    void stayOpen(QWidget* parent)
+    {
+        const QPointer<QWidget> owner = parent;
+        QEventLoop loop;
+        QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        // A real box is the parent's child, on the caller's stack: deleting the parent now
+        // would free it from under its own loop.
+        QVERIFY2(owner || !parent, "the box's parent was deleted while the box was open");
+    }
 };
 
 // A test of the main window: each test function gets a fresh one, and every window is closed
@@ -188,6 +196,9 @@ inline void writeTool(const QString& folder, const QString& name, const QByteArr
 
 // A gate a stand-in tool waits at: "read _ < GATE" in its script returns once the test opens
 // the gate, so the test orders what the tool does with what the program shows, never by time.
+// The test holds the gate's FIFO open for reading and writing all along: a tool never sees the
+// end of the file there (which would let a "read" pass with no line), and each opening lets
+// exactly one wait pass, whether the tool waits already or comes to the gate later.
 class Gate
 {
   public:
@@ -195,27 +206,22 @@ class Gate
     {
         if (::mkfifo(m_path.constData(), 0600) != 0)
             qFatal("cannot make the gate %s", m_path.constData());
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            qFatal("cannot hold the gate %s", m_path.constData());
     }
+    ~Gate() { ::close(m_fd); }
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
     QString path() const { return QFile::decodeName(m_path); }
-    // Lets the tool go on once it waits at the gate, serving events meanwhile; false when it did
-    // not come within 20 seconds (a loaded machine). Opened once only: a second opening could let
-    // a later wait at the gate pass too.
-    bool open() const
-    {
-        return QTest::qWaitFor(
-            [this] {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0)
-                    return false;
-                const bool written = ::write(fd, "\n", 1) == 1;
-                ::close(fd);
-                return written;
-            },
-            20000);
-    }
+    // Lets the tool pass one wait at the gate. Called once per wait: each call lets one more
+    // pass.
+    bool open() const { return ::write(m_fd, "\n", 1) == 1; }
 
   private:
     QByteArray m_path;
+    int m_fd = -1;
 };
 
 // Bytes a running process wrote into the pipe on its descriptor fd that the reader has not read

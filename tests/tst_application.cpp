@@ -153,7 +153,7 @@ void ApplicationTest::privateFolderPlace_data()
                               << "FOLDER";
     QTest::newRow("empty") << ""
                            << "/tmp";
-    QTest::newRow("missing") << "/nonexistent"
+    QTest::newRow("missing") << "FOLDER/missing"
                              << "/tmp";
     QTest::newRow("a file") << "FOLDER/file"
                             << "/tmp";

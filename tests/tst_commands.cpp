@@ -21,6 +21,7 @@ class CommandsTest : public QObject
     void pipeReportsTheFirstFailure();
     void stoppingEndsTheWholeGroup_data();
     void stoppingEndsTheWholeGroup();
+    void wholeOutputIsBounded();
 };
 
 namespace
@@ -113,32 +114,42 @@ void CommandsTest::pipeReportsTheFirstFailure()
 
 void CommandsTest::stoppingEndsTheWholeGroup_data()
 {
-    QTest::addColumn<bool>("quitting");
+    QTest::addColumn<QString>("end"); // "job": the job is deleted; "quit": the application ends
     QTest::addColumn<QString>("script");
-    QTest::newRow("job deleted") << false << "sleep 300 & echo $!; wait";
-    QTest::newRow("job deleted, SIGTERM ignored")
-        << false << "trap '' TERM; sleep 300 & echo $!; while :; do sleep 1; done";
-    QTest::newRow("application ends") << true << "sleep 300 & echo $!; wait";
-    QTest::newRow("application ends, SIGTERM ignored")
-        << true << "trap '' TERM; sleep 300 & echo $!; while :; do sleep 1; done";
+    const QString waits = "sleep 300 & echo $!; wait";
+    const QString ignores = "trap '' TERM; sleep 300 & echo $!; while :; do sleep 1; done";
+    const QString leaves = "sleep 300 & echo $!; exit 0";
+    QTest::newRow("job deleted") << "job" << waits;
+    QTest::newRow("job deleted, SIGTERM ignored") << "job" << ignores;
+    QTest::newRow("job deleted after the tool ended") << "job" << leaves;
+    QTest::newRow("job deleted, then the application ends") << "job quit" << waits;
+    QTest::newRow("job deleted, then the application ends, SIGTERM ignored")
+        << "job quit" << ignores;
+    QTest::newRow("application ends") << "quit" << waits;
+    QTest::newRow("application ends after the tool ended") << "quit" << leaves;
 }
 
 // A tool that started a child of its own: both end, whether the tool is left or the
-// application ends, and a tool that ignores SIGTERM is killed.
+// application ends, and a tool that ignores SIGTERM is killed. A child the tool left behind
+// when it ended is stopped too.
 void CommandsTest::stoppingEndsTheWholeGroup()
 {
-    QFETCH(bool, quitting);
+    QFETCH(QString, end);
     QFETCH(QString, script);
     auto* job = new commands::CommandJob;
     QByteArray written;
     job->setOutputSink([&](const QByteArray& bytes) { written += bytes; });
+    QSignalSpy finished(job, &commands::CommandJob::finished);
     job->start({"sh", {"-c", script}});
     QTRY_VERIFY(written.endsWith('\n'));
     const pid_t grandchild = written.trimmed().toInt();
     QVERIFY(alive(grandchild));
+    if (script.endsWith("exit 0"))
+        QVERIFY(!finished.isEmpty() || finished.wait());
 
-    delete job;
-    if (quitting) {
+    if (end.startsWith("job"))
+        delete job;
+    if (end.endsWith("quit")) {
         commands::stopAllCommands();
         // Without the event loop, which has ended with the application: only the signals sent
         // by stopAllCommands can end it.
@@ -146,7 +157,23 @@ void CommandsTest::stoppingEndsTheWholeGroup()
             QThread::msleep(10);
         QVERIFY(!alive(grandchild));
     }
+    if (end == "quit")
+        delete job;
     QTRY_VERIFY_WITH_TIMEOUT(!alive(grandchild), 5000);
+}
+
+// Output kept whole is the data the caller needs; one without end stops the job.
+void CommandsTest::wholeOutputIsBounded()
+{
+    commands::CommandJob job;
+    job.keepWholeOutput();
+    job.start({"sh",
+               {"-c", QString("head -c %1 /dev/zero; sleep 300")
+                          .arg(commands::CommandJob::mostWholeOutput + 1)}});
+    const commands::Result result = runToEnd(job);
+    QCOMPARE(result.ending, commands::Result::Ending::Overflowed);
+    QCOMPARE(result.program, QStringLiteral("sh"));
+    QVERIFY(result.output.isEmpty());
 }
 
 TARVELLE_TEST_MAIN(CommandsTest)

@@ -233,8 +233,11 @@ void DecoderTest::insertsLinesAtLineEnds_data()
         << Steps{{'f', "a"}, {'i', "w1\n"}, {'i', "w2\n"}, {'f', "b\nc\n"}, {'i', "w3\r\n"}}
         << "ab\nw1\nw2\nc\nw3\n"
         << Runs{};
-    QTest::newRow("no line end before the end") << Steps{{'f', "abc"}, {'i', "w\n"}} << "abcw\n"
+    QTest::newRow("no line end before the end") << Steps{{'f', "abc"}, {'i', "w\n"}} << "abc\nw\n"
                                                 << Runs{};
+    QTest::newRow("an open last line, bold")
+        << Steps{{'f', "x\nl"}, {'i', "w\n"}, {'f', "a\bas"}} << "x\nlas\nw\n"
+        << Runs{{3, 1, B}};
     QTest::newRow("taken line by line") << Steps{{'f', "B\bBx\nU"},     {'t', ""}, {'t', ""},
                                                  {'f', "_\bU\n_\bV\b"}, {'t', ""}, {'f', "V"}}
                                         << "Bx\nUU\nV" << Runs{{0, 1, B}, {4, 1, U}, {6, 1, B | U}};

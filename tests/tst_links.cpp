@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageLinks.h"
+#include "pages/navigation/PageReferences.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@ class LinksTest : public WindowTest
     void pagesTheIndexDoesNotKnow();
     void keyboardFollows();
     void sectionsOfThePageItself();
+    void namesInEveryScript_data();
+    void namesInEveryScript();
 
   private:
     QPoint pointOf(const QString& phrase, int offset) const;
@@ -251,6 +254,46 @@ void LinksTest::sectionsOfThePageItself()
     QVERIFY(menu);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Go to OPTIONS"));
     menu->close();
+}
+
+void LinksTest::namesInEveryScript_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name"); // empty: no reference there
+    QTest::addColumn<QString>("section");
+    QTest::newRow("accented letter")
+        << QString::fromUtf8("See naïve(1) too.") << QString::fromUtf8("naïve") << "1";
+    QTest::newRow("combining mark")
+        << QString::fromUtf8("See nai\u0308ve(1) too.") << QString::fromUtf8("nai\u0308ve") << "1";
+    QTest::newRow("another script")
+        << QString::fromUtf8("日本語(3) を参照") << QString::fromUtf8("日本語") << "3";
+    QTest::newRow("sharp s") << QString::fromUtf8("Siehe straße(7).") << QString::fromUtf8("straße")
+                             << "7";
+    QTest::newRow("ASCII punctuation") << "see x-y.z(1)"
+                                       << "x-y.z"
+                                       << "1";
+    QTest::newRow("no name") << "see (1) alone"
+                             << ""
+                             << "";
+}
+
+// A reference's name is whole in any script, as man-db takes any file name for a page.
+void LinksTest::namesInEveryScript()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, section);
+    PageArea* area = window->editarea();
+    area->showPage({line + '\n', {}});
+    const auto reference =
+        pages::navigation::referenceAt(*area, int(line.indexOf(QLatin1Char('('))) - 1);
+    if (name.isEmpty()) {
+        QVERIFY(!reference);
+        return;
+    }
+    QVERIFY(reference);
+    QCOMPARE(reference->names, QStringList{name});
+    QCOMPARE(reference->section, section);
 }
 
 TARVELLE_TEST_MAIN(LinksTest)

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -30,14 +31,21 @@ class MainWindowTest : public WindowTest
     void oldFixedPathIsLeftAlone();
     void argumentsEnvironmentAndStreams();
     void manMissing();
+    void manCrashes_data();
     void manCrashes();
     void pageArrivesWhileManWrites_data();
     void pageArrivesWhileManWrites();
     void closedDuringView();
     void closedRightAfterFirstPaint();
     void warningsNeverSplitALetter();
+    void warningLinesStayTogether_data();
+    void warningLinesStayTogether();
+    void endlessOutputIsCut_data();
+    void endlessOutputIsCut();
     void veryLongLines();
     void linesShareBlocks();
+    void charactersTheDocumentReserves_data();
+    void charactersTheDocumentReserves();
     void emphasisOfALaterPiece();
     void findWaitsForThePage();
     void emphasisOfAPage();
@@ -275,11 +283,23 @@ void MainWindowTest::manMissing()
     QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
 }
 
+void MainWindowTest::manCrashes_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("after the top of a page") << QByteArray("echo 'LS(1)'; echo 'NAME'\n");
+    // With the pipe raised to 1 MB, much of it is still to go into the page when the crash is
+    // known.
+    QTest::newRow("with much output still waiting")
+        << QByteArray("python3 -c 'import fcntl; fcntl.fcntl(1, 1031, 1 << 20)'\n"
+                      "yes 'a line of the page' | head -c 8000000; printf 'no line end'\n");
+}
+
 void MainWindowTest::manCrashes()
 {
-    // Its first lines are no page: a crash is told, and the earlier page stays.
+    // Its first lines are no page: a crash is told once, and the earlier page stays as it was.
+    QFETCH(QByteArray, script);
     QTemporaryDir tools;
-    writeTool(tools.path(), "man", "echo 'LS(1)'; echo 'NAME'; kill -SEGV $$\n");
+    writeTool(tools.path(), "man", script + "kill -SEGV $$\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     window->editarea()->setPlainText("earlier page");
 
@@ -287,7 +307,8 @@ void MainWindowTest::manCrashes()
     view("tarvfix");
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages[0].contains("man ended abnormally"), qPrintable(dialogs.messages[0]));
-    QCOMPARE(window->editarea()->toPlainText(), QStringLiteral("earlier page"));
+    QCOMPARE(window->editarea()->text(), QStringLiteral("earlier page"));
+    QCOMPARE(window->editarea()->document()->blockCount(), 1);
 }
 
 using Runs = QList<std::tuple<int, int, int>>; // start, length, emphasis
@@ -434,6 +455,88 @@ void MainWindowTest::warningsNeverSplitALetter()
     QCOMPARE(window->editarea()->text(),
              QStringLiteral("--no-full, --no-full\ntroff: a warning\nnext line\n"));
     QCOMPARE(runsOf(window->editarea()->emphasis()), (Runs{{14, 1, pages::text::Bold}}));
+}
+
+void MainWindowTest::warningLinesStayTogether_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("together");
+    QTest::newRow("tbl's two lines") << "warning: file '<standard input>', around line 81:"
+                                     << "  table wider than line width" << true;
+    QTest::newRow("after a colon") << "man: the page says:"
+                                   << "no indent here" << true;
+    QTest::newRow("two warnings") << "troff: one"
+                                  << "troff: two" << false;
+}
+
+// The lines of one warning go in together, even when the page's lines were read between them.
+void MainWindowTest::warningLinesStayTogether()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, together);
+    QTemporaryDir tools;
+    const Gate gate(tools.filePath("gate"));
+    writeTool(tools.path(), "man",
+              QString("here=\"$(dirname \"$0\")\"; echo $$ > \"$here/pid\"\n"
+                      "echo \"%1\" >&2; : > \"$here/warned\"; read _ < \"$here/gate\"\n"
+                      "seq -f 'page line %g' 50; : > \"$here/written\"; read _ < \"$here/gate\"\n"
+                      "echo \"%2\" >&2\n")
+                  .arg(first, second)
+                  .toUtf8());
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    window->ManPageField()->setText("page");
+    QTest::mouseClick(window->PushButton1(), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(tools.filePath("warned")));
+    const QString pid = firstLine(tools.filePath("pid"));
+    QTRY_COMPARE(unreadBytes(pid, STDERR_FILENO), 0);
+    if (!together) // a warning on its own goes in once nothing more of it can come
+        QTRY_VERIFY(window->editarea()->text().contains(first));
+    QVERIFY(gate.open());
+    QTRY_VERIFY(QFile::exists(tools.filePath("written")));
+    QTRY_COMPARE(unreadBytes(pid, STDOUT_FILENO), 0);
+    QVERIFY(gate.open());
+    QTRY_VERIFY(!window->viewing());
+
+    QString page;
+    for (int line = 1; line <= 50; ++line)
+        page += QStringLiteral("page line %1\n").arg(line);
+    QCOMPARE(window->editarea()->text(),
+             together ? first + '\n' + second + '\n' + page : first + '\n' + page + second + '\n');
+}
+
+void MainWindowTest::endlessOutputIsCut_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("lines without end") << QByteArray("yes 'a line of the page'");
+    QTest::newRow("one line without end") << QByteArray("printf 'top\\n'; tr '\\0' x < /dev/zero");
+    QTest::newRow("error output without a line end")
+        << QByteArray("echo top; tr '\\0' x < /dev/zero >&2");
+}
+
+// A man that writes without end: past a bound no real page reaches, the View stops man and
+// says where the page was cut.
+void MainWindowTest::endlessOutputIsCut()
+{
+    QFETCH(QByteArray, script);
+    constexpr qsizetype bound = 2'000'000;
+    const qsizetype usual = pages::view::PageLoader::mostOutput();
+    pages::view::PageLoader::setMostOutput(bound);
+    const auto restore = qScopeGuard([usual] { pages::view::PageLoader::setMostOutput(usual); });
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "echo $$ > \"$(dirname \"$0\")/pid\"\n" + script + '\n');
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+
+    RecordingDialogs dialogs;
+    view("endless");
+    const QString text = window->editarea()->text();
+    const QString note = "\nTarvelle: the page is larger than 2 MB; it is shown up to here.\n";
+    QVERIFY2(text.endsWith(note), qPrintable(text.right(200)));
+    QVERIFY(text.size() <= bound + note.size());
+    QVERIFY(text.size() > bound / 2);
+    QVERIFY(dialogs.messages.isEmpty());
+    QTRY_VERIFY(!standInRuns(tools.filePath("pid")));
 }
 
 void MainWindowTest::emphasisOfAPage()
@@ -738,6 +841,36 @@ void MainWindowTest::linesShareBlocks()
     QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, area->cursorRect(at).center());
     area->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 3\nline 4\nline 5\n"));
+}
+
+void MainWindowTest::charactersTheDocumentReserves_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::newRow("line separator") << QStringLiteral("\u2028");
+    QTest::newRow("paragraph separator") << QStringLiteral("\u2029");
+    QTest::newRow("U+FDD0") << QString(QChar(0xfdd0));
+    QTest::newRow("U+FDD1") << QString(QChar(0xfdd1));
+}
+
+// Characters a text document holds as marks of its own stay the characters man wrote in the
+// page's text: what is printed, copied and searched.
+void MainWindowTest::charactersTheDocumentReserves()
+{
+    QFETCH(QString, character);
+    QByteArray octal; // its UTF-8 bytes as printf's escapes
+    for (const char byte : character.toUtf8())
+        octal += '\\' + QByteArray::number(uchar(byte), 8);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "echo first; printf 'before" + octal + "after\\n'; echo last\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    view("reserved");
+    PageArea* area = window->editarea();
+    QCOMPARE(area->text(), "first\nbefore" + character + "after\nlast\n");
+    const int at = int(area->text().indexOf("before"));
+    area->select({at + 3, 7});
+    area->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "ore" + character + "aft");
+    QCOMPARE(area->lineAt(at)->text, "before" + character + "after");
 }
 
 // A piece that goes into a block already on the screen gets its emphasis there.

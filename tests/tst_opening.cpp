@@ -13,6 +13,10 @@ class OpeningTest : public WindowTest
   private slots:
     void commandLine_data();
     void commandLine();
+    void theProgramsOwnCommandLine_data();
+    void theProgramsOwnCommandLine();
+    void fieldTakesEveryForm_data();
+    void fieldTakesEveryForm();
     void pageFiles_data();
     void pageFiles();
     void desktopEntry();
@@ -33,12 +37,27 @@ void OpeningTest::commandLine_data()
     QTest::newRow("section and name") << QStringList{"3", "printf"} << start << "3 printf";
     QTest::newRow("name(section)") << QStringList{"printf(3)"} << start << "3 printf";
     QTest::newRow("a page named like an option") << QStringList{"--", "-x"} << start << "-x";
+    QTest::newRow("a page named like an option of Qt's")
+        << QStringList{"--", "-reverse"} << start << "-reverse";
+    QTest::newRow("one dash and a word")
+        << QStringList{"-reverse"} << int(app::CommandLine::Reply::Wrong)
+        << "Unknown option 'reverse'";
+    QTest::newRow("a page in the home folder")
+        << QStringList{"~/page.1"} << start << QDir::homePath() + "/page.1";
     QTest::newRow("man:ls") << QStringList{"man:ls"} << start << "ls";
     QTest::newRow("man:ls(1)") << QStringList{"man:ls(1)"} << start << "1 ls";
     QTest::newRow("man:ls.1") << QStringList{"man:ls.1"} << start << "1 ls";
     QTest::newRow("man:/ls") << QStringList{"man:/ls"} << start << "ls";
     QTest::newRow("dotted name") << QStringList{"man:systemd.exec"} << start << "systemd.exec";
     QTest::newRow("man: and a file") << QStringList{"man:" + fixture} << start << fixture;
+    QTest::newRow("man: and an absolute path of no regular file")
+        << QStringList{"man:/dev/null"} << start << "/dev/null";
+    QTest::newRow("man: and a relative path")
+        << QStringList{"man:../../etc/passwd"} << int(app::CommandLine::Reply::Wrong)
+        << "man:../../etc/passwd names no page";
+    QTest::newRow("man: and a relative path beside a page")
+        << QStringList{"ls", "man:x/y.1"} << int(app::CommandLine::Reply::Wrong)
+        << "man:x/y.1 names no page";
     QTest::newRow("file: address")
         << QStringList{QUrl::fromLocalFile(fixture).toString()} << start << fixture;
     QTest::newRow("relative file")
@@ -63,6 +82,114 @@ void OpeningTest::commandLine()
         QCOMPARE(read.page, result);
     else
         QVERIFY2(read.message.contains(result), qPrintable(read.message));
+}
+
+void OpeningTest::theProgramsOwnCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("manGot"); // the words man was given, when the page is viewed
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'"
+                                       << "";
+    QTest::newRow("one dash and a word")
+        << QStringList{"-reverse"} << 2 << "Unknown option 'reverse'"
+        << "";
+    QTest::newRow("a page named like an option of Qt's") << QStringList{"--", "-reverse"} << 0 << ""
+                                                         << "[--][-reverse]";
+    QTest::newRow("pages named like Qt's style sheet option and a file")
+        << QStringList{"--", "-stylesheet", "/etc/passwd"} << 0 << ""
+        << "[--][-stylesheet][/etc/passwd]";
+}
+
+// The program started as a user starts it: Qt takes none of the words of its command line,
+// and faults are told with no display at all.
+void OpeningTest::theProgramsOwnCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QString, manGot);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "for word; do printf '[%s]' \"$word\"; done > \"$(dirname \"$0\")/got\"\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(tools.path())));
+    if (manGot.isEmpty()) // nothing is viewed: no display is needed
+        for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TARVELLE_TEST_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted());
+    if (!manGot.isEmpty()) {
+        QTRY_COMPARE(firstLine(tools.filePath("got")), manGot);
+        program.terminate();
+    }
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(error.contains(said), qPrintable(error));
+}
+
+void OpeningTest::fieldTakesEveryForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field"); // what the field shows once View is pressed
+    QTest::addColumn<QString>("manGot");
+    const QString fixture = QFileInfo(QFINDTESTDATA("fixtures/man/man1/tarvfix.1")).filePath();
+    const QString here = QDir::current().absoluteFilePath("page.1");
+    const QString home = QDir::homePath() + "/x.1";
+    QTest::newRow("man: address") << "man:printf(3)"
+                                  << "3 printf"
+                                  << "[--][3][printf]";
+    QTest::newRow("KDE's man: address") << "man:/ls"
+                                        << "ls"
+                                        << "[--][ls]";
+    QTest::newRow("name(section)") << "printf(3)"
+                                   << "3 printf"
+                                   << "[--][3][printf]";
+    QTest::newRow("a page file here") << "./page.1" << here << "[-l][--][" + here + "]";
+    QTest::newRow("a page file at home") << "~/x.1" << home << "[-l][--][" + home + "]";
+    QTest::newRow("file: address")
+        << QUrl::fromLocalFile(fixture).toString() << fixture << "[-l][--][" + fixture + "]";
+    QTest::newRow("section and name") << "3 printf"
+                                      << "3 printf"
+                                      << "[--][3][printf]";
+    QTest::newRow("blanks around words") << " 3\t printf "
+                                         << " 3\t printf "
+                                         << "[--][3][printf]";
+    QTest::newRow("hostile words") << "$(touch x) `y` ;z"
+                                   << "$(touch x) `y` ;z"
+                                   << "[--][$(touch][x)][`y`][;z]";
+    QTest::newRow("man: and a relative path") << "man:../x.1"
+                                              << "man:../x.1"
+                                              << "";
+}
+
+// The page field takes every form the command line takes, and then shows the words that view
+// the page.
+void OpeningTest::fieldTakesEveryForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, manGot);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man", "for word; do printf '[%s]' \"$word\"; done; echo\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    window->editarea()->setPlainText("earlier page");
+    RecordingDialogs dialogs;
+    viewPage(window, typed);
+    QCOMPARE(window->ManPageField()->text(), field);
+    if (manGot.isEmpty()) {
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].contains("names no page"), qPrintable(dialogs.messages[0]));
+        QCOMPARE(window->editarea()->text(), QStringLiteral("earlier page"));
+    } else {
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(window->editarea()->text(), manGot + '\n');
+    }
 }
 
 void OpeningTest::pageFiles_data()

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "framework/WindowManagerClose.h"
 #include "output/WholeFile.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageNotice.h"
@@ -103,6 +104,8 @@ class OutputTest : public WindowTest
     void cancelStopsTheTools();
     void progressGoesBeforeTheMessage_data();
     void progressGoesBeforeTheMessage();
+    void quitOrCloseWhileADialogIsOpen_data();
+    void quitOrCloseWhileADialogIsOpen();
 
   private:
     RecordingDialogs* dialogs = nullptr;
@@ -635,8 +638,11 @@ void OutputTest::cancelStopsTheTools()
     QFETCH(QString, tool);
     QFETCH(QString, item);
     QTemporaryDir tools;
+    // As ghostscript does, it leaves a file in its temporary folder when stopped.
     writeTool(tools.path(), tool,
-              "echo $$ > \"$(dirname \"$0\")/pid\"; cat >/dev/null; sleep 600\n");
+              "here=\"$(dirname \"$0\")\"; echo \"$TMPDIR\" > \"$here/tmpdir\"\n"
+              ": > \"${TMPDIR:-$here}/gs_left\"; echo $$ > \"$here/pid\"\n"
+              "cat >/dev/null; sleep 600\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QTemporaryDir folder;
     writeFile(folder.filePath("tarvfix.pdf"), "keep me");
@@ -659,6 +665,10 @@ void OutputTest::cancelStopsTheTools()
     QVERIFY(dialogs->messages.isEmpty());
     QCOMPARE(filesIn(folder.path()), QStringList{"tarvfix.pdf"});
     QCOMPARE(readFile(folder.filePath("tarvfix.pdf")), QByteArray("keep me"));
+    // What the tool left goes with the application's private folder.
+    const QString privateFolder = App::instance()->temporaryFolder();
+    QCOMPARE(firstLine(tools.filePath("tmpdir")), privateFolder);
+    QVERIFY(QFile::remove(QDir(privateFolder).filePath("gs_left")));
 }
 
 void OutputTest::progressGoesBeforeTheMessage_data()
@@ -706,6 +716,84 @@ void OutputTest::progressGoesBeforeTheMessage()
     QCOMPARE(watching.messages.size(), 1);
     QVERIFY2(watching.messages[0].contains("broken"), qPrintable(watching.messages[0]));
     QVERIFY(!watching.progressShown);
+}
+
+void OutputTest::quitOrCloseWhileADialogIsOpen_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("folderDialog"); // Qt's own folder dialog, else the progress box
+    QTest::addColumn<bool>("quit");         // Ctrl+Q, else the window manager closes the window
+    for (const bool quit : {true, false}) {
+        const char* how = quit ? ", Ctrl+Q" : ", the window closed";
+        QTest::addRow("print, progress box%s", how) << "lp"
+                                                    << "FilePrint" << false << quit;
+        QTest::addRow("save as pdf, progress box%s", how) << "ps2pdf"
+                                                          << "FileSavePdf" << false << quit;
+        QTest::addRow("save as pdf, folder dialog%s", how) << "ps2pdf"
+                                                           << "FileSavePdf" << true << quit;
+    }
+}
+
+// Quitting and closing the window are never held up by a dialog: the dialog goes, the tools are
+// stopped, and the event loop ends.
+void OutputTest::quitOrCloseWhileADialogIsOpen()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, item);
+    QFETCH(bool, folderDialog);
+    QFETCH(bool, quit);
+    QTemporaryDir tools;
+    writeTool(tools.path(), tool,
+              "echo $$ > \"$(dirname \"$0\")/pid\"; cat >/dev/null; sleep 600\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QTemporaryDir folder;
+    dialogs->folderAnswer = folder.path();
+    if (folderDialog) {
+        delete dialogs; // the real dialogs
+        dialogs = nullptr;
+    }
+    window->ManPageField()->setText("tarvfix");
+    window->editarea()->setPlainText("page");
+    const QPointer<mainWindow> closing = window;
+
+    // Run by the application's own event loop, as a user's command is.
+    QPointer<QWidget> dialog;
+    bool seen = false;
+    QTimer lookForTheDialog;
+    lookForTheDialog.setInterval(10);
+    connect(&lookForTheDialog, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() ||
+            (!folderDialog && !QFile::exists(tools.filePath("pid"))))
+            return;
+        lookForTheDialog.stop();
+        dialog = modal;
+        seen = true;
+        if (quit)
+            QTest::keyClick(modal, Qt::Key_Q, Qt::ControlModifier);
+        else
+            framework::closeBehindDialogs(closing);
+    });
+    QTimer givingUp;
+    givingUp.setSingleShot(true);
+    connect(&givingUp, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, this, [&] {
+        lookForTheDialog.start();
+        givingUp.start(30000);
+        closing->menuHandlers().run(item);
+    });
+    QCOMPARE(App::exec(), 0);
+
+    QVERIFY(seen);
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(closing.isNull() || !closing->isVisible());
+    if (!folderDialog) {
+        const QString pid = QString::fromLatin1(readFile(tools.filePath("pid")).trimmed());
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline"));
+    }
+    QVERIFY(filesIn(folder.path()).isEmpty());
+    window = mainWindow::instance();
 }
 
 TARVELLE_TEST_MAIN(OutputTest)

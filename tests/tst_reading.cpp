@@ -42,6 +42,9 @@ class ReadingTest : public WindowTest
     void zoomByEveryGesture_data();
     void zoomByEveryGesture();
     void zoomIsKeptAndBounded();
+    void damagedKeptSize_data();
+    void damagedKeptSize();
+    void unwritableSettingsAreToldOnce();
     void stepThroughMatches_data();
     void stepThroughMatches();
     void steppedMatchIsScrolledIntoView();
@@ -178,6 +181,46 @@ void ReadingTest::zoomIsKeptAndBounded()
     QTest::keySequence(window, QKeySequence("Ctrl+0"));
     reopen();
     QCOMPARE(pointSize(area), themeSize);
+}
+
+void ReadingTest::damagedKeptSize_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    for (const char* kept : {"nan", "inf", "-inf", "1e9", "0", "-3", "100", "", "abc", "12pt"})
+        QTest::newRow(*kept ? kept : "empty") << QByteArray(kept);
+}
+
+// A size in the settings file that no zoom could have kept gives the theme's size.
+void ReadingTest::damagedKeptSize()
+{
+    QFETCH(QByteArray, kept);
+    const qreal themeSize = pointSize(area);
+    const QString folder = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("tarvelle");
+    QVERIFY(QDir().mkpath(folder));
+    QFile settings(QDir(folder).filePath("tarvelle.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[page]\nfontPointSize=" + kept + "\n");
+    settings.close();
+    reopen();
+    QCOMPARE(pointSize(area), themeSize);
+    QTest::keySequence(window, QKeySequence("Ctrl++"));
+    QCOMPARE(pointSize(area), themeSize + 1);
+}
+
+void ReadingTest::unwritableSettingsAreToldOnce()
+{
+    const QString file =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("tarvelle/tarvelle.ini");
+    QVERIFY(QDir().mkpath(file)); // a folder where the file should be: not even root writes it
+    RecordingDialogs dialogs;
+    QTest::keySequence(window, QKeySequence("Ctrl++"));
+    QTRY_COMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains(file), qPrintable(dialogs.messages[0]));
+    QTest::keySequence(window, QKeySequence("Ctrl+-"));
+    QTest::keySequence(window, QKeySequence("Ctrl+0"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(QDir(file).removeRecursively());
 }
 
 void ReadingTest::stepThroughMatches_data()

@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "MainMenuBar.h"
+#include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
 #include "find/BackgroundSearch.h"
 
@@ -23,6 +24,8 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
     connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
+    // What the tools leave in their temporary folder goes with the application's own.
+    commands::setTemporaryFolder(temporaryFolder());
 }
 
 void App::startUp()

@@ -11,6 +11,8 @@ namespace app
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
+    // "-reverse" is the unknown option "reverse", never -r -e -v (the version) and so on.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QCoreApplication::translate(
         "CommandLine",
         "Shows Unix manual pages in a window; a page named here is shown at start."));
@@ -42,9 +44,14 @@ CommandLine readCommandLine(const QStringList& arguments)
         return {CommandLine::Reply::Wrong,
                 QStringLiteral("tarvelle: %1\nTry 'tarvelle --help'.\n").arg(parser.errorText()),
                 {}};
-    return {CommandLine::Reply::Start,
-            {},
-            pages::navigation::pageWordsFor(parser.positionalArguments())};
+    const std::optional<QString> page =
+        pages::navigation::pageWordsFor(parser.positionalArguments());
+    if (!page)
+        return {CommandLine::Reply::Wrong,
+                QStringLiteral("tarvelle: %1\n")
+                    .arg(pages::navigation::unviewable(parser.positionalArguments())),
+                {}};
+    return {CommandLine::Reply::Start, {}, *page};
 }
 
 } // namespace app

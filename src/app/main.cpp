@@ -9,23 +9,25 @@
 
 int main(int argc, char* argv[])
 {
-    // Help and version are answered before the windowing system is reached, so they need no
-    // display. Other faults wait for the application object, which takes its own options out.
+    // The whole command line is read here, before the windowing system is reached: help, version
+    // and faults need no display, and Qt, which would take its own options out of the words
+    // (even after "--"), is given the program's name alone. Its QT_* variables still apply.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const auto early = app::readCommandLine(arguments);
-        early.reply == app::CommandLine::Reply::Answered) {
-        std::fputs(early.message.toLocal8Bit().constData(), stdout);
+    const app::CommandLine commandLine = app::readCommandLine(arguments);
+    if (commandLine.reply == app::CommandLine::Reply::Answered) {
+        std::fputs(commandLine.message.toLocal8Bit().constData(), stdout);
         return 0;
     }
-
-    app::App app(argc, argv);
-    const app::CommandLine commandLine = app::readCommandLine(app::App::arguments());
     if (commandLine.reply == app::CommandLine::Reply::Wrong) {
         std::fputs(commandLine.message.toLocal8Bit().constData(), stderr);
         return 2;
     }
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    app::App app(qtArgc, qtArgv);
     app.startUp();
     if (const QString problem = app.temporaryFolderProblem(); !problem.isEmpty()) {
         pages::setWindowIcons();

@@ -23,6 +23,8 @@ struct CommandJob::Stage {
 namespace
 {
 
+QString temporaryFolder;
+
 void prepare(QProcess& process, const Command& command)
 {
     process.setProgram(command.program);
@@ -31,6 +33,8 @@ void prepare(QProcess& process, const Command& command)
     // into another one (-H starts a browser command, for instance).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("MANOPT"));
+    if (!temporaryFolder.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
     for (const auto& [name, value] : command.environment)
         environment.insert(name, value);
     process.setProcessEnvironment(environment);
@@ -83,7 +87,15 @@ void CommandJob::stop()
 {
     if (m_concluded)
         return;
-    m_concluded = m_stopped = true;
+    m_stopped = true;
+    halt();
+}
+
+void CommandJob::halt()
+{
+    if (m_concluded)
+        return;
+    m_concluded = true;
     for (const auto& stage : m_stages)
         if (stage->process)
             retire(std::exchange(stage->process, nullptr));
@@ -135,12 +147,20 @@ void CommandJob::readOutput(Stage& stage)
     const QByteArray bytes = stage.process->readAllStandardOutput();
     if (bytes.isEmpty())
         return;
-    if (m_outputSink)
+    if (m_outputSink) {
         m_outputSink(bytes);
-    else if (m_wholeOutput)
-        stage.wholeOutput += bytes;
-    else
+    } else if (m_wholeOutput && !m_overflowed) {
+        if (stage.wholeOutput.size() + bytes.size() <= mostWholeOutput) {
+            stage.wholeOutput += bytes;
+            return;
+        }
+        m_overflowed = true;
+        stage.wholeOutput.clear();
+        // Not from inside the process's own signal.
+        QMetaObject::invokeMethod(this, &CommandJob::halt, Qt::QueuedConnection);
+    } else if (!m_wholeOutput) {
         stage.output.append(bytes);
+    }
 }
 
 void CommandJob::readErrorOutput(Stage& stage)
@@ -169,10 +189,10 @@ void CommandJob::stageEnded()
 
 void CommandJob::conclude()
 {
-    if (m_stopped) {
+    if (m_stopped || m_overflowed) {
         Result stopped;
-        stopped.ending = Result::Ending::Stopped;
-        stopped.program = m_stages.front()->command.program;
+        stopped.ending = m_stopped ? Result::Ending::Stopped : Result::Ending::Overflowed;
+        stopped.program = (m_stopped ? m_stages.front() : m_stages.back())->command.program;
         emit finished(stopped);
         return;
     }
@@ -209,6 +229,11 @@ QString packageOf(const QString& program)
     if (program == QLatin1String("lp"))
         return QStringLiteral("cups-client");
     return program;
+}
+
+void setTemporaryFolder(const QString& folder)
+{
+    temporaryFolder = folder;
 }
 
 } // namespace commands

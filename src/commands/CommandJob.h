@@ -32,6 +32,7 @@ struct Result {
         Crashed,    // ended by a signal
         NotStarted, // could not be started
         Stopped,    // stopped by us before it ended
+        Overflowed, // stopped by us: its output, kept whole, grew past any sensible size
     };
     Ending ending = Ending::NotStarted;
     // The program the ending is about: of a pipe, the one that could not start, or else the
@@ -68,7 +69,9 @@ class CommandJob : public QObject
     // Set before start. Standard output or error handed to a sink is not kept in the result.
     void setOutputSink(Sink sink) { m_outputSink = std::move(sink); }
     void setErrorSink(Sink sink) { m_errorSink = std::move(sink); }
-    // Keep standard output whole: it is the data the caller needs (a PDF, say).
+    // Keep standard output whole: it is the data the caller needs (a PDF, say). Output past
+    // mostWholeOutput stops the job, which then ends Overflowed.
+    static constexpr qsizetype mostWholeOutput = 64 * 1024 * 1024;
     void keepWholeOutput() { m_wholeOutput = true; }
 
     void start(const Command& command);
@@ -89,6 +92,7 @@ class CommandJob : public QObject
     void readOutput(Stage& stage);
     void readErrorOutput(Stage& stage);
     void stageEnded();
+    void halt();
     void conclude();
 
     Sink m_outputSink;
@@ -97,7 +101,13 @@ class CommandJob : public QObject
     std::vector<std::unique_ptr<Stage>> m_stages;
     bool m_concluded = false;
     bool m_stopped = false;
+    bool m_overflowed = false;
 };
+
+// Commands get this folder as their TMPDIR (ghostscript leaves files there when it is stopped),
+// so that what they leave goes with the application's own temporary folder. Empty: they inherit
+// TMPDIR.
+void setTemporaryFolder(const QString& folder);
 
 // Which Debian package provides a program the application runs.
 QString packageOf(const QString& program);

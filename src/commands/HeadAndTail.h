@@ -17,7 +17,14 @@ class HeadAndTail
     {
         const qsizetype toHead = std::min(bytes.size(), kept - m_head.size());
         m_head += bytes.first(toHead);
-        m_tail += bytes.sliced(toHead);
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(toHead);
+        // Only the end of a large read is copied.
+        if (rest.size() >= kept) {
+            m_leftOut += m_tail.size() + rest.size() - kept;
+            m_tail = rest.last(kept).toByteArray();
+            return;
+        }
+        m_tail += rest;
         if (m_tail.size() > kept) {
             m_leftOut += m_tail.size() - kept;
             m_tail.remove(0, m_tail.size() - kept);

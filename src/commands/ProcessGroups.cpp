@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +21,14 @@ constexpr int killAfterMs = 1000;
 // At the end of the application: how long commands get to end on SIGTERM.
 constexpr int endingGraceMs = 250;
 
-std::vector<QPointer<QProcess>> processes;
+// A command's process group. Its id is its leader's process id, and stays valid as long as any
+// member lives, also after the leader has ended: a child that man left behind is still in it.
+struct Group {
+    QPointer<QProcess> leader;
+    pid_t id = 0;
+};
+
+std::vector<Group> groups;
 // Groups sent SIGTERM whose SIGKILL is still to come.
 std::vector<pid_t> groupsToKill;
 
@@ -32,9 +41,23 @@ QObject* retirement()
     return owner;
 }
 
+bool running(const QProcess* process)
+{
+    return process && process->state() != QProcess::NotRunning;
+}
+
+// Whether any process of the group still runs.
+bool lives(pid_t group)
+{
+    return group > 0 && ::kill(-group, 0) == 0;
+}
+
 pid_t groupOf(const QProcess* process)
 {
-    return process->state() == QProcess::NotRunning ? 0 : pid_t(process->processId());
+    for (const Group& group : groups)
+        if (group.leader == process && group.id > 0)
+            return group.id;
+    return running(process) ? pid_t(process->processId()) : 0;
 }
 
 void signalGroup(pid_t group, int signal)
@@ -43,59 +66,83 @@ void signalGroup(pid_t group, int signal)
         ::kill(-group, signal);
 }
 
+void forgetEndedGroups()
+{
+    std::erase_if(groups,
+                  [](const Group& group) { return !running(group.leader) && !lives(group.id); });
+}
+
 } // namespace
 
 void runInOwnGroup(QProcess* process)
 {
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    std::erase_if(processes, [](const QPointer<QProcess>& known) { return known.isNull(); });
-    processes.emplace_back(process);
+    forgetEndedGroups();
+    groups.push_back({process, 0});
+    QObject::connect(process, &QProcess::started, process, [process] {
+        for (Group& group : groups)
+            if (group.leader == process)
+                group.id = pid_t(process->processId());
+    });
 }
 
 void retire(QProcess* process)
 {
+    const pid_t group = groupOf(process);
     process->disconnect();
     process->setParent(retirement());
-    const pid_t group = groupOf(process);
-    if (group == 0) {
+    if (running(process)) {
+        // Nobody reads its output any more: a command that writes gets EPIPE instead of
+        // blocking.
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->closeReadChannel(QProcess::StandardError);
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    } else {
         process->deleteLater();
+    }
+    // Whatever became of the leader: what it started may still run. A group known to be empty
+    // is forgotten at once, so that its id, free for the system to give again, is never
+    // signalled.
+    if (!lives(group)) {
+        forgetEndedGroups();
         return;
     }
-    // Nobody reads its output any more: a command that writes gets EPIPE instead of blocking.
-    process->closeReadChannel(QProcess::StandardOutput);
-    process->closeReadChannel(QProcess::StandardError);
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     signalGroup(group, SIGTERM);
     groupsToKill.push_back(group);
     QTimer::singleShot(killAfterMs, retirement(), [group] {
         signalGroup(group, SIGKILL);
         std::erase(groupsToKill, group);
+        forgetEndedGroups();
     });
 }
 
 void stopAllCommands()
 {
-    std::vector<std::pair<QPointer<QProcess>, pid_t>> running;
-    for (const QPointer<QProcess>& process : processes)
-        if (process && groupOf(process) > 0)
-            running.emplace_back(process, groupOf(process));
-    for (const auto& [process, group] : running)
+    std::vector<pid_t> living;
+    for (const Group& group : groups)
+        if (const pid_t id = group.id > 0 ? group.id : groupOf(group.leader); lives(id))
+            living.push_back(id);
+    for (pid_t group : living)
         signalGroup(group, SIGTERM);
     // The event loop has ended, so waiting here lets no handler run; the wait is short and
-    // bounded, and gives man the chance to clean up after itself before SIGKILL.
+    // bounded, and gives man the chance to clean up after itself before SIGKILL. A group whose
+    // leader has ended cannot be waited for: it is looked at until it is empty.
     const QDeadlineTimer grace(endingGraceMs);
-    for (const auto& [process, group] : running)
-        if (process)
-            process->waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)));
-    for (const auto& [process, group] : running)
+    for (const Group& group : groups)
+        if (running(group.leader))
+            group.leader->waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)));
+    while (!grace.hasExpired() && std::any_of(living.begin(), living.end(), lives))
+        QThread::msleep(5);
+    for (pid_t group : living)
         signalGroup(group, SIGKILL);
     for (pid_t group : groupsToKill)
         signalGroup(group, SIGKILL);
     groupsToKill.clear();
     // Reaped now, a process object is not waited for again when it is destroyed.
-    for (const auto& [process, group] : running)
-        if (process)
-            process->waitForFinished(100);
+    for (const Group& group : groups)
+        if (running(group.leader))
+            group.leader->waitForFinished(100);
+    forgetEndedGroups();
 }
 
 } // namespace commands

@@ -11,12 +11,13 @@ namespace commands
 void runInOwnGroup(QProcess* process);
 
 // Stops a command nobody waits for any more: SIGTERM to its group at once, SIGKILL a second
-// later to whatever is left. Takes the process object over, disconnected, and deletes it once
-// ended.
+// later to whatever is left, also when the command itself has ended and only what it started
+// still runs. Takes the process object over, disconnected, and deletes it once ended.
 void retire(QProcess* process);
 
-// For the end of the application: every command still running is stopped within a fraction of
-// a second, SIGKILL following SIGTERM for those that do not end.
+// For the end of the application: every command still running, and whatever a command left
+// behind in its group, is stopped within a fraction of a second, SIGKILL following SIGTERM for
+// those that do not end.
 void stopAllCommands();
 
 } // namespace commands

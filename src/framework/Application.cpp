@@ -1,11 +1,15 @@
 #include "Application.h"
 
 #include "MenuBar.h"
+#include "WindowManagerClose.h"
 
 namespace framework
 {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    hearWindowManagerCloses();
+}
 
 Application::~Application() = default;
 

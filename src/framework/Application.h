@@ -30,6 +30,7 @@ class Application : public QApplication
     // Path of a file in the private temporary folder, which lives as long as the application
     // and is readable by its owner only.
     QString temporaryFile(const QString& name) const { return m_temporaryFolder.filePath(name); }
+    QString temporaryFolder() const { return m_temporaryFolder.path(); }
     // Why the private temporary folder could not be made; empty when it exists.
     QString temporaryFolderProblem() const { return m_temporaryFolder.problem(); }
 

@@ -84,6 +84,7 @@ QAction* MenuBar::addQuitItem(const QString& menuName, const QString& name, cons
     action->setMenuRole(QAction::QuitRole);
     action->setProperty("quitItem", true);
     connect(action, &QAction::triggered, qApp, requestQuit, Qt::QueuedConnection);
+    quitFromDialogs(action);
     return action;
 }
 

@@ -25,6 +25,11 @@ PrivateFolder::PrivateFolder()
 {
 }
 
+QString PrivateFolder::path() const
+{
+    return m_folder.isValid() ? m_folder.path() : QString();
+}
+
 QString PrivateFolder::filePath(const QString& name) const
 {
     return m_folder.filePath(name);

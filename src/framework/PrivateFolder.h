@@ -13,6 +13,8 @@ class PrivateFolder
   public:
     PrivateFolder();
 
+    // Empty when the folder could not be made.
+    QString path() const;
     QString filePath(const QString& name) const;
     // Where the folder was to be made and why it could not be; empty when it exists.
     QString problem() const;

@@ -1,7 +1,9 @@
 #include "Quit.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -25,11 +27,38 @@ void onSignal(int)
     errno = savedErrno;
 }
 
+// Adds the quit item to each modal dialog as it is shown: a shortcut counts in the windows its
+// action is in.
+class DialogQuit : public QObject
+{
+  public:
+    explicit DialogQuit(QAction* quitItem) : QObject(quitItem), m_quitItem(quitItem) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal())
+                widget->addAction(m_quitItem);
+        }
+        return false;
+    }
+
+  private:
+    QAction* m_quitItem;
+};
+
 } // namespace
 
 void requestQuit()
 {
     QCoreApplication::quit();
+}
+
+void quitFromDialogs(QAction* quitItem)
+{
+    qApp->installEventFilter(new DialogQuit(quitItem));
 }
 
 void quitOnTerminationSignals()

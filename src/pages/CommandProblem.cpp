@@ -23,6 +23,7 @@ QString commandReport(const commands::Result& result)
     case Ending::Finished:
     case Ending::NotStarted:
     case Ending::Stopped:
+    case Ending::Overflowed:
         return {};
     }
     return {};
@@ -44,6 +45,12 @@ QString commandProblem(const commands::Result& result)
                          .arg(result.program, commands::packageOf(result.program));
     case Ending::Stopped:
         return QCoreApplication::translate("commands", "%1 was stopped.").arg(result.program);
+    case Ending::Overflowed:
+        return QCoreApplication::translate(
+                   "commands", "%1 wrote more than %2 MB, far more than any page makes, and was "
+                               "stopped.")
+            .arg(result.program)
+            .arg(commands::CommandJob::mostWholeOutput / (1024 * 1024));
     case Ending::Crashed:
         problem =
             QCoreApplication::translate("commands", "%1 ended abnormally.").arg(result.program);

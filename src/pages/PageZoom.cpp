@@ -1,11 +1,15 @@
 #include "PageZoom.h"
 
+#include "framework/Dialogs.h"
 #include "pages/text/PageArea.h"
 
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QWheelEvent>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 namespace pages
 {
@@ -31,6 +35,20 @@ qreal pointSizeOf(const QFont& font)
     return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
 }
 
+// A size kept by an earlier run, when it is one that run could have kept: a damaged or
+// hand-edited file gives nothing.
+std::optional<qreal> keptSize()
+{
+    bool number = false;
+    const qreal size = settings().value(sizeKey).toString().toDouble(&number);
+    if (!number || !std::isfinite(size) || size < smallestSize || size > largestSize)
+        return std::nullopt;
+    return size;
+}
+
+// The settings file is told to be unwritable once a run, not at every step of the zoom.
+bool unwritableTold = false;
+
 } // namespace
 
 PageZoom::PageZoom(QPlainTextEdit* area)
@@ -38,19 +56,32 @@ PageZoom::PageZoom(QPlainTextEdit* area)
 {
     area->viewport()->installEventFilter(this);
 
-    const QVariant kept = settings().value(sizeKey);
-    if (kept.isValid())
-        setPointSize(kept.toReal());
+    if (const auto kept = keptSize())
+        setPointSize(*kept);
 }
 
 void PageZoom::zoom(int steps)
 {
     const qreal size = steps == 0 ? m_defaultSize : pointSizeOf(m_area->font()) + steps;
     setPointSize(size);
+    QSettings kept = settings();
     if (steps == 0)
-        settings().remove(sizeKey);
+        kept.remove(sizeKey);
     else
-        settings().setValue(sizeKey, pointSizeOf(m_area->font()));
+        kept.setValue(sizeKey, pointSizeOf(m_area->font()));
+    kept.sync();
+    if (kept.status() == QSettings::NoError || std::exchange(unwritableTold, true))
+        return;
+    // After the key or wheel event that zoomed, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, file = kept.fileName()] {
+            framework::Dialogs::current().message(
+                m_area->window(), framework::Dialogs::Kind::Warning,
+                tr("The page's size cannot be kept for the next start: %1 cannot be written.")
+                    .arg(file));
+        },
+        Qt::QueuedConnection);
 }
 
 void PageZoom::setPointSize(qreal size)

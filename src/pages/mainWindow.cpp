@@ -8,6 +8,7 @@
 #include "framework/Dialogs.h"
 #include "framework/MenuBar.h"
 #include "icoman.h"
+#include "navigation/PageAddress.h"
 #include "navigation/PageDrops.h"
 #include "navigation/PageIndex.h"
 #include "navigation/PageLinks.h"
@@ -248,10 +249,16 @@ void mainWindow::PushButton1_Action()
     viewPage(ManPageField()->text());
 }
 
-void mainWindow::viewPage(const QString& words)
+void mainWindow::viewPage(const QString& typed)
 {
-    m_history.add(words, scroll());
-    startView(words, std::nullopt);
+    const std::optional<QString> words = navigation::viewWords(typed);
+    if (!words) {
+        framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
+                                              navigation::unviewable(commands::pageWords(typed)));
+        return;
+    }
+    m_history.add(*words, scroll());
+    startView(*words, std::nullopt);
 }
 
 void mainWindow::goBack()

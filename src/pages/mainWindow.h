@@ -38,9 +38,10 @@ class mainWindow : public framework::Window
     // View: shows the page named in ManPageField.
     void PushButton1_Action();
     // Shows a page as man writes it, a new step in the history of pages viewed; the field shows
-    // its words. Every way to a page comes here: the button, links, history, drops, the command
-    // line. A View still running is stopped first; Esc stops it too.
-    void viewPage(const QString& words);
+    // the words that view it ("man:printf(3)" gives "3 printf"). Every way to a page comes here:
+    // the button with the field's text, links, drops, the command line. A View still running is
+    // stopped first; Esc stops it too.
+    void viewPage(const QString& typed);
     // The pages viewed before and after the current one, each put where it was scrolled to.
     void goBack();
     void goForward();

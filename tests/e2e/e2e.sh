@@ -360,6 +360,90 @@ else
     skipped+=("13 (openbox is not installed)")
 fi
 
+step "14: Ctrl+Q or the window's close while a progress box or the folder dialog is up"
+mkdir -p "$work/held"
+mkfifo "$work/held/gate" # never opened: the tools wait there until they are stopped
+cat >"$work/held/lp" <<'TOOL'
+#!/bin/sh
+echo $$ >"$(dirname "$0")/pid"
+read _ <"$(dirname "$0")/gate"
+TOOL
+# man -t starts a PostScript page and hangs; the real ps2pdf (ghostscript) waits for the rest.
+cat >"$work/held/man" <<'TOOL'
+#!/bin/sh
+[ "$1" = -t ] || exec /usr/bin/man "$@"
+echo $$ >"$(dirname "$0")/pid"
+printf '%%!PS-Adobe-3.0\n'
+read _ <"$(dirname "$0")/gate"
+TOOL
+chmod +x "$work/held/lp" "$work/held/man"
+# The id of a second visible window of the program, waiting up to 20 s for it.
+second_window() {
+    local id
+    for _ in $(seq 1 100); do
+        id=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$main" | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+for case in "print ctrl+q" "print close" "folder ctrl+q" "folder close" "save ctrl+q"; do
+    rm -f "$work/held/pid"
+    start_and_view tarvfix PATH="$work/held:$PATH"
+    sleep 1.5
+    menu_file
+    case $case in
+    print*) xdotool key Down Down Return ;;
+    *) xdotool key Down Return ;;
+    esac
+    case $case in
+    folder*) window_titled "Select Folder" >/dev/null || fail "no folder dialog ($case)" ;;
+    save*)
+        window_titled "Select Folder" >/dev/null || fail "no folder dialog ($case)"
+        sleep 0.5
+        xdotool type --delay 10 "$work/saved pdfs"
+        xdotool key Return
+        sleep 0.5
+        if xdotool search --onlyvisible --name '^Select Folder$' >/dev/null 2>&1; then
+            xdotool key Return
+        fi
+        second_window >/dev/null || fail "no progress box ($case)"
+        ;;
+    print*) second_window >/dev/null || fail "no progress box ($case)" ;;
+    esac
+    sleep 0.5
+    shot "14-${case// /-}"
+    tool_pid=$(cat "$work/held/pid" 2>/dev/null || true)
+    case $case in
+    *ctrl+q) xdotool key ctrl+q ;;
+    *close) python3 "$here/e2e/wm-close.py" "$main" ;;
+    esac
+    for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "still running 2 s after $case"
+    ends_cleanly "after $case"
+    [ -z "$tool_pid" ] || ! kill -0 "$tool_pid" 2>/dev/null || fail "the tool still runs after $case"
+done
+[ -z "$(ls -A "$work/saved pdfs" | grep -vx tarvfix.pdf)" ] || fail "a file was saved: $(ls -A "$work/saved pdfs")"
+ran+=(14)
+
+step "15: SIGTERM stops also what man left behind"
+cat >"$work/held/man" <<'TOOL'
+#!/bin/sh
+sleep 998 &
+echo $! >"$(dirname "$0")/pid"
+echo 'a page whose man left a child behind'
+exit 0
+TOOL
+rm -f "$work/held/pid"
+start_and_view leaving PATH="$work/held:$PATH"
+sleep 1.5
+child=$(cat "$work/held/pid")
+kill -TERM "$app"
+ends_cleanly "after SIGTERM"
+for _ in $(seq 1 20); do kill -0 "$child" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$child" 2>/dev/null && { kill "$child"; fail "man's child still runs after SIGTERM"; }
+ran+=(15)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

@@ -1,5 +1,9 @@
 #include "PageAddress.h"
 
+#include "commands/CommandLines.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -34,33 +38,67 @@ bool isPath(const QString& address)
     return address.contains(QLatin1Char('/'));
 }
 
+QString inHome(const QString& path)
+{
+    return path.startsWith(QLatin1String("~/")) ? QDir::homePath() + path.mid(1) : path;
+}
+
 } // namespace
 
-QString pageWordsFor(const QString& address)
+std::optional<QString> pageWordsFor(const QString& address)
 {
     if (address.startsWith(manScheme, Qt::CaseInsensitive)) {
         const QString rest = QUrl::fromPercentEncoding(address.mid(manScheme.size()).toUtf8());
-        // "man:/ls" is how KDE writes the page ls; an absolute path of a file is that file.
-        if (rest.lastIndexOf(QLatin1Char('/')) > 0 && QFileInfo(rest).isFile())
-            return QFileInfo(rest).absoluteFilePath();
+        // "man:/ls" is how KDE writes the page ls.
         QString name = rest;
         while (name.startsWith(QLatin1Char('/')))
             name.remove(0, 1);
-        return nameWords(name, true);
+        if (!isPath(name))
+            return nameWords(name, true);
+        if (rest.startsWith(QLatin1Char('/')))
+            return rest;
+        return std::nullopt;
     }
     if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QFileInfo(QUrl(address).toLocalFile()).absoluteFilePath();
     if (isPath(address))
-        return QFileInfo(address).absoluteFilePath();
+        return QFileInfo(inHome(address)).absoluteFilePath();
     return nameWords(address, false);
 }
 
-QString pageWordsFor(const QStringList& addresses)
+std::optional<QString> pageWordsFor(const QStringList& addresses)
 {
     QStringList words;
-    for (const QString& address : addresses)
-        words.append(pageWordsFor(address));
+    for (const QString& address : addresses) {
+        const auto named = pageWordsFor(address);
+        if (!named)
+            return std::nullopt;
+        words.append(*named);
+    }
     return words.join(QLatin1Char(' '));
+}
+
+std::optional<QString> viewWords(const QString& typed)
+{
+    const QString whole = typed.trimmed();
+    if (const auto one = pageWordsFor(whole); one && isPath(*one) && QFileInfo(*one).isFile())
+        return *one;
+    const QStringList words = commands::pageWords(typed);
+    const auto named = pageWordsFor(words);
+    if (named && *named == words.join(QLatin1Char(' ')))
+        return typed; // nothing to turn: the text stays as typed
+    return named;
+}
+
+QString unviewable(const QStringList& addresses)
+{
+    for (const QString& address : addresses)
+        if (!pageWordsFor(address))
+            return QCoreApplication::translate("PageAddress",
+                                               "%1 names no page: a man: address holds a page "
+                                               "name or an absolute path.")
+                .arg(address);
+    return {};
 }
 
 } // namespace pages::navigation

@@ -1,16 +1,27 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 namespace pages::navigation
 {
 
 // The words for the page field that view what an address names: "man:ls(1)", "man:ls.1" and
-// "ls(1)" give "1 ls"; "man:/ls" (KDE's form) gives "ls"; a file, given by a path holding a "/",
-// a "file:" URL or "man:" and an absolute path, gives its absolute path. Any other text is
-// taken as the words it is.
-QString pageWordsFor(const QString& address);
-// The words of several addresses in a row, as man takes several pages.
-QString pageWordsFor(const QStringList& addresses);
+// "ls(1)" give "1 ls"; "man:/ls" (KDE's form) gives "ls"; a "man:" address that holds an absolute
+// path gives that path whole, whatever is there. A path holding a "/" ("./page.1", "~/x.1", "~/"
+// being the home folder) and a "file:" URL give the file's absolute path. Any other text is taken
+// as the words it is. Nothing for a "man:" address that holds a relative path: such an address
+// comes from anywhere (a link in a web page, say), and the folder it would be read against is
+// whatever the program was started in.
+std::optional<QString> pageWordsFor(const QString& address);
+// The words of several addresses in a row, as man takes several pages; nothing when one of them
+// gives nothing.
+std::optional<QString> pageWordsFor(const QStringList& addresses);
+// The words that view what the page field holds: each word taken as an address, or the whole
+// as the path of a page file with blanks in it. Text in which no word is an address stays as it
+// is ("3 printf").
+std::optional<QString> viewWords(const QString& typed);
+// Why these addresses name nothing to view.
+QString unviewable(const QStringList& addresses);
 
 } // namespace pages::navigation

@@ -37,7 +37,7 @@ QString PageDrops::pageWordsIn(const QMimeData* data)
     if (addresses.isEmpty() && text.startsWith(manScheme, Qt::CaseInsensitive) &&
         !text.contains(QLatin1Char('\n')))
         addresses.append(text);
-    return pageWordsFor(addresses);
+    return pageWordsFor(addresses).value_or(QString());
 }
 
 bool PageDrops::eventFilter(QObject*, QEvent* event)

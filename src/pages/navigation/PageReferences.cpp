@@ -13,16 +13,24 @@ using text::TextRange;
 namespace
 {
 
-// Characters of a page name. groff writes a hyphen of the source as U+2010 and "\-" as U+2212
-// or "-", depending on the locale.
-#define NAME_CHARACTERS "\\w.:+@\\-\\x{2010}\\x{2212}"
-#define NAME "[A-Za-z0-9_][" NAME_CHARACTERS "]*"
+// Characters of a page name: letters of every script with their combining marks, as man-db takes
+// any file name for a page's name ("naïve"), digits and some punctuation. groff writes a hyphen
+// of the source as U+2010 and "\-" as U+2212 or "-", depending on the locale.
+#define NAME_CHARACTERS "\\w\\p{M}.:+@\\-\\x{2010}\\x{2212}"
+#define NAME "\\w[" NAME_CHARACTERS "]*"
 #define SECTION "\\(([1-9n][A-Za-z0-9]*)\\)"
+
+// \w, \s and the like take their Unicode meaning.
+QRegularExpression nameExpression(const char* pattern)
+{
+    return QRegularExpression(QString::fromUtf8(pattern),
+                              QRegularExpression::UseUnicodePropertiesOption);
+}
 
 const QRegularExpression& pageReference()
 {
-    static const QRegularExpression expression(
-        QStringLiteral("(?<![" NAME_CHARACTERS "])(" NAME ")" SECTION));
+    static const QRegularExpression expression =
+        nameExpression("(?<![" NAME_CHARACTERS "])(" NAME ")" SECTION);
     return expression;
 }
 
@@ -36,16 +44,16 @@ const QRegularExpression& webAddress()
 // The start of a name whose line was broken after a hyphen.
 const QRegularExpression& brokenStart()
 {
-    static const QRegularExpression expression(
-        QStringLiteral("(?<![" NAME_CHARACTERS "])(" NAME ")$"));
+    static const QRegularExpression expression =
+        nameExpression("(?<![" NAME_CHARACTERS "])(" NAME ")$");
     return expression;
 }
 
 // The rest of such a name and its section, at the start of the next line.
 const QRegularExpression& brokenEnd()
 {
-    static const QRegularExpression expression(
-        QStringLiteral("^\\s*([" NAME_CHARACTERS "]+)" SECTION));
+    static const QRegularExpression expression =
+        nameExpression("^\\s*([" NAME_CHARACTERS "]+)" SECTION);
     return expression;
 }
 

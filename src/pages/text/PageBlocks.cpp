@@ -9,6 +9,27 @@
 namespace pages::text
 {
 
+namespace
+{
+
+// What the document shows for a character of the page that it cannot hold as it is; 0 for one
+// it holds.
+char16_t shownAs(char16_t character)
+{
+    switch (character) {
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return QChar::LineSeparator;
+    case 0xfdd0: // QTextBeginningOfFrame
+    case 0xfdd1: // QTextEndOfFrame
+        return QChar::ReplacementCharacter;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 PageBlocks::PageBlocks(QTextDocument* document) : QObject(document), m_document(document)
 {
     connect(document, &QTextDocument::contentsChange, this, &PageBlocks::followEdit);
@@ -30,7 +51,7 @@ void PageBlocks::append(QStringView text)
     QString laid;
     laid.reserve(text.size() + text.size() / blockLength + 1);
     std::vector<int> breaks;
-    std::vector<int> separators;
+    std::vector<Own> own;
     const auto nextBlock = [&] {
         laid.append(QLatin1Char('\n'));
         blockChars = 0;
@@ -48,13 +69,16 @@ void PageBlocks::append(QStringView text)
             qsizetype take = std::min(lineEnd - at, qsizetype(blockLength - blockChars));
             if (at + take < lineEnd && text[at + take].isLowSurrogate())
                 ++take; // a letter stays in one block
-            const QStringView part = text.sliced(at, take);
-            for (qsizetype own = part.indexOf(QChar::LineSeparator); own >= 0;
-                 own = part.indexOf(QChar::LineSeparator, own + 1)) {
-                separators.push_back(start + int(laid.size() + own));
-                ++blockLines;
+            const qsizetype partStart = laid.size();
+            laid.append(text.sliced(at, take));
+            for (qsizetype i = partStart; i < laid.size(); ++i) {
+                const char16_t character = laid[i].unicode();
+                if (const char16_t shown = shownAs(character)) {
+                    own.push_back({start + int(i), character});
+                    laid[i] = shown;
+                    blockLines += shown == QChar::LineSeparator;
+                }
             }
-            laid.append(part);
             blockChars += int(take);
             at += take;
         }
@@ -71,7 +95,7 @@ void PageBlocks::append(QStringView text)
     }
     end.insertText(laid);
     m_breaks.insert(m_breaks.end(), breaks.begin(), breaks.end());
-    m_separators.insert(m_separators.end(), separators.begin(), separators.end());
+    m_own.insert(m_own.end(), own.begin(), own.end());
     countLines(start, true);
 }
 
@@ -111,8 +135,11 @@ std::optional<Line> PageBlocks::lineAt(int pagePosition) const
     const int offset = position - block.position();
     // The page's own line separators join what they stand between.
     const auto ownAt = [this, &block](qsizetype at) {
-        return std::binary_search(m_separators.begin(), m_separators.end(),
-                                  block.position() + int(at));
+        const int position = block.position() + int(at);
+        const auto found =
+            std::lower_bound(m_own.begin(), m_own.end(), position,
+                             [](const Own& own, int position) { return own.position < position; });
+        return found != m_own.end() && found->position == position;
     };
     qsizetype start = offset;
     while (start > 0 && (text[start - 1] != QChar::LineSeparator || ownAt(start - 1)))
@@ -120,7 +147,8 @@ std::optional<Line> PageBlocks::lineAt(int pagePosition) const
     qsizetype end = offset;
     while (end < text.size() && (text[end] != QChar::LineSeparator || ownAt(end)))
         ++end;
-    return Line{toPage(block.position() + int(start)), text.sliced(start, end - start)};
+    const int from = block.position() + int(start);
+    return Line{toPage(from), pageText(text.sliced(start, end - start), from)};
 }
 
 int PageBlocks::pageLength() const
@@ -151,9 +179,11 @@ QString PageBlocks::pageText(QString documentText, int from) const
     documentText.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
         .replace(QChar::LineSeparator, QLatin1Char('\n'));
     const int to = from + int(documentText.size());
-    for (auto own = std::lower_bound(m_separators.begin(), m_separators.end(), from);
-         own != m_separators.end() && *own < to; ++own)
-        documentText[*own - from] = QChar::LineSeparator;
+    for (auto own =
+             std::lower_bound(m_own.begin(), m_own.end(), from,
+                              [](const Own&own, int position) { return own.position < position; });
+         own != m_own.end() && own->position < to; ++own)
+        documentText[own->position - from] = own->character;
     auto separator = std::lower_bound(m_breaks.begin(), m_breaks.end(), from);
     if (separator == m_breaks.end() || *separator >= to)
         return documentText;
@@ -170,20 +200,24 @@ QString PageBlocks::pageText(QString documentText, int from) const
 
 void PageBlocks::followEdit(int position, int removed, int added)
 {
-    // A recorded separator the user removed is gone; the others move with the text.
-    for (std::vector<int>* positions : {&m_breaks, &m_separators}) {
-        if (positions->empty() || positions->back() < position)
-            continue;
-        std::vector<int> kept;
-        kept.reserve(positions->size());
-        for (const int at : *positions) {
-            if (at < position)
+    // A recorded position the user removed is gone; the others move with the text.
+    const auto follow = [=](auto& recorded, auto positionOf) {
+        if (recorded.empty() || positionOf(recorded.back()) < position)
+            return;
+        std::remove_reference_t<decltype(recorded)> kept;
+        kept.reserve(recorded.size());
+        for (auto at : recorded) {
+            if (positionOf(at) < position) {
                 kept.push_back(at);
-            else if (at >= position + removed)
-                kept.push_back(at + added - removed);
+            } else if (positionOf(at) >= position + removed) {
+                positionOf(at) += added - removed;
+                kept.push_back(at);
+            }
         }
-        *positions = std::move(kept);
-    }
+        recorded = std::move(kept);
+    };
+    follow(m_breaks, [](int& at) -> int& { return at; });
+    follow(m_own, [](Own& own) -> int& { return own.position; });
 }
 
 } // namespace pages::text

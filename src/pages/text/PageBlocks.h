@@ -18,9 +18,12 @@ namespace pages::text
 // (U+2028) that the page's text reads as line ends. A line far longer than any screen is shown
 // in several blocks instead: a block is laid out whole before any of it is painted, which for a
 // line of megabytes would freeze the window for seconds. The block separators added for that
-// are no part of the page's text. This records where they are, and where the page itself has a
-// line separator, follows the user's edits, and is the one place where positions in the page's
-// text and positions in the document are turned into each other.
+// are no part of the page's text. Characters the document would take as its own marks (the
+// paragraph separator U+2029, which ends a block, and U+FDD0 and U+FDD1, which mark frames) are
+// shown as a line separator or U+FFFD and stay what they are in the page's text. This records
+// where the added separators and the page's own such characters are, follows the user's edits,
+// and is the one place where positions in the page's text and positions in the document are
+// turned into each other.
 class PageBlocks : public QObject
 {
     Q_OBJECT
@@ -55,8 +58,15 @@ class PageBlocks : public QObject
     void countLines(int fromPosition, bool grown);
 
     QTextDocument* m_document;
-    std::vector<int> m_breaks;     // document positions of the added separators, ascending
-    std::vector<int> m_separators; // document positions of the page's own line separators
+    // A character of the page that the document holds as another one, or a line separator of
+    // the page's own, which joins no lines.
+    struct Own {
+        int position; // in the document
+        char16_t character;
+    };
+
+    std::vector<int> m_breaks; // document positions of the added separators, ascending
+    std::vector<Own> m_own;    // ascending
 };
 
 } // namespace pages::text

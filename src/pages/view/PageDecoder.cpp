@@ -107,7 +107,7 @@ template <class Take> void PageDecoder::Utf8::flush(Take take)
     m_missing = 0;
 }
 
-void PageDecoder::feed(const QByteArray& bytes)
+void PageDecoder::feed(QByteArrayView bytes)
 {
     const char* at = bytes.constData();
     const char* const end = at + bytes.size();
@@ -161,6 +161,9 @@ Page PageDecoder::finish()
 {
     m_utf8.flush([this](char32_t c) { take(c); });
     endCell();
+    // Lines that waited for a line end stand on lines of their own, also after an open last line.
+    if (!m_waitingLines.isEmpty() && m_page.text.size() > m_lineStart)
+        m_page.text.append(QLatin1Char('\n'));
     insertWaitingLines();
     m_page.text.squeeze();
     Page rest = std::move(m_page);

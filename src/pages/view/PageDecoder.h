@@ -21,14 +21,15 @@ using text::Page;
 class PageDecoder
 {
   public:
-    void feed(const QByteArray& bytes);
+    void feed(QByteArrayView bytes);
     // The text decoded so far up to and including its last line end, with the emphasis in the
     // piece's own positions; the rest of the line stays here. Together, the pieces and what
     // finish() returns are the page that finish() alone would have returned.
     Page takeLines();
     // Puts lines (each ending in "\n") into the page as plain text, where they split no
     // character, overstruck cell or sequence: here when no part of a line has been fed since the
-    // last line end, otherwise right after the next line end fed, or at the end of the page.
+    // last line end, otherwise right after the next line end fed, or at the end of the page, on
+    // lines of their own.
     void insertLinesAtNextLineEnd(const QString& lines);
     // The rest of the page; an incomplete character at its end stands as U+FFFD.
     Page finish();

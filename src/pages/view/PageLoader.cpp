@@ -4,7 +4,9 @@
 #include "pages/text/PageBlocks.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
+#include <utility>
 
 namespace pages::view
 {
@@ -18,12 +20,28 @@ constexpr qint64 sliceNs = 12'000'000;
 // per line and per block, which costs more than the characters.
 constexpr qsizetype charactersAtOnce = 8 * 1024;
 constexpr int linesAtOnce = 400;
+// Lines of man's error output read within this time of a warning's first line are that warning
+// (tbl writes the two lines of its warnings a millisecond apart), and so are lines that continue
+// it (indented ones, and the line after one that ends with a colon). The page after a warning
+// waits this long at most, but for a line that a colon announces.
+constexpr int warningGraceMs = 20;
 
 // What man wrote is a page when man ended by itself: a complaint for an unknown page is one.
 bool shownWhole(const commands::Result& result)
 {
     using Ending = commands::Result::Ending;
     return result.ending == Ending::Finished || result.ending == Ending::Failed;
+}
+
+// Its last line ends with a colon: what it is about follows on the next line.
+bool announcesMore(const QByteArray& lines)
+{
+    return lines.endsWith(":\n") || lines.endsWith(":\r\n");
+}
+
+bool continuesWarning(const QByteArray& lines)
+{
+    return lines.startsWith(' ') || lines.startsWith('\t');
 }
 
 } // namespace
@@ -73,6 +91,13 @@ PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, Q
                        text::PageArea::Placement placement)
     : QObject(parent), m_area(area), m_placement(placement), m_job(new commands::CommandJob(this))
 {
+    m_clock.start();
+    m_warningGrace.setSingleShot(true);
+    m_warningGrace.setInterval(warningGraceMs);
+    connect(&m_warningGrace, &QTimer::timeout, this, [this] {
+        if (m_lastWarning && !announcesMore(m_arrived[*m_lastWarning].bytes))
+            closeWarning();
+    });
     m_job->setOutputSink([this](const QByteArray& bytes) { takeOutput(bytes); });
     m_job->setErrorSink([this](const QByteArray& bytes) { takeErrorOutput(bytes); });
     connect(m_job, &commands::CommandJob::finished, this, &PageLoader::conclude);
@@ -82,26 +107,83 @@ PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, Q
 PageLoader::~PageLoader()
 {
     // Stopped: what arrived stays, unless it was still behind the page shown.
-    if (m_area)
+    if (m_area && !m_ended)
         m_area->endPage(m_placement == text::PageArea::Placement::InFront);
+}
+
+// Past mostOutput(), the rest of bytes is dropped and man is stopped.
+void PageLoader::keepWithinBound(QByteArray& bytes)
+{
+    m_received += bytes.size();
+    if (m_received <= s_mostOutput)
+        return;
+    bytes.chop(m_received - s_mostOutput);
+    m_received = s_mostOutput;
+    m_cut = true;
+    // Not from inside the job's own reading.
+    QMetaObject::invokeMethod(m_job, &commands::CommandJob::stop, Qt::QueuedConnection);
 }
 
 void PageLoader::takeOutput(const QByteArray& bytes)
 {
-    m_arrived.push_back({bytes, false});
+    if (m_ended || m_cut)
+        return;
+    QByteArray kept = bytes;
+    keepWithinBound(kept);
+    if (!kept.isEmpty())
+        m_arrived.push_back({std::move(kept)});
     putSoon();
 }
 
 // Warnings go in between two lines of the page, never into the middle of a letter.
 void PageLoader::takeErrorOutput(const QByteArray& bytes)
 {
-    m_errorLine += bytes;
-    const qsizetype lineEnd = m_errorLine.lastIndexOf('\n');
-    if (lineEnd < 0)
+    if (m_ended || m_cut)
         return;
-    m_arrived.push_back({m_errorLine.first(lineEnd + 1), true});
-    m_errorLine.remove(0, lineEnd + 1);
+    QByteArray kept = bytes;
+    keepWithinBound(kept);
+    const qsizetype lineEnd = kept.lastIndexOf('\n'); // only the bytes not looked at yet
+    if (lineEnd < 0) {
+        m_errorLine += kept;
+        return;
+    }
+    takeWarning(m_errorLine + kept.first(lineEnd + 1));
+    m_errorLine = kept.sliced(lineEnd + 1);
+}
+
+// Lines of a warning stay together: the page after a warning waits until no line of it can
+// follow any more, and a line that continues it joins it as long as it is not in the page yet.
+void PageLoader::takeWarning(const QByteArray& lines)
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_lastWarning) {
+        Arrival& last = m_arrived[*m_lastWarning];
+        const bool young = now - last.readAtMs < warningGraceMs;
+        if ((last.open && (young || announcesMore(last.bytes))) || continuesWarning(lines)) {
+            last.bytes += lines;
+            if (!young && !announcesMore(last.bytes))
+                closeWarning();
+            return;
+        }
+        closeWarning();
+    }
+    m_arrived.push_back({lines, true, true, now});
+    m_lastWarning = m_arrived.size() - 1;
+    m_warningGrace.start();
+}
+
+void PageLoader::closeWarning()
+{
+    if (!m_lastWarning || !m_arrived[*m_lastWarning].open)
+        return;
+    m_arrived[*m_lastWarning].open = false;
+    m_warningGrace.stop();
     putSoon();
+}
+
+bool PageLoader::canDecode() const
+{
+    return !m_arrived.empty() && !m_arrived.front().open;
 }
 
 void PageLoader::putSoon()
@@ -116,11 +198,11 @@ void PageLoader::putSoon()
 void PageLoader::putSlice()
 {
     m_sliceDue = false;
-    if (!m_area)
+    if (!m_area || m_ended)
         return;
     QElapsedTimer slice;
     slice.start();
-    while (slice.nsecsElapsed() < sliceNs && (!m_waiting.empty() || !m_arrived.empty())) {
+    while (slice.nsecsElapsed() < sliceNs && (!m_waiting.empty() || canDecode())) {
         if (m_waiting.empty()) {
             decodeSome();
             continue;
@@ -132,8 +214,6 @@ void PageLoader::putSlice()
         putWaiting(charactersAtOnce);
     }
     if (m_waiting.empty() && m_arrived.empty() && m_result && !m_decoderFinished) {
-        if (!m_errorLine.isEmpty())
-            m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(m_errorLine));
         show(m_decoder.finish());
         m_decoderFinished = true;
         if (!m_shown) {
@@ -141,7 +221,7 @@ void PageLoader::putSlice()
             m_shown = true;
         }
     }
-    if (!m_waiting.empty() || !m_arrived.empty()) {
+    if (!m_waiting.empty() || canDecode()) {
         m_sliceDue = true;
         QTimer::singleShot(0, this, &PageLoader::putSlice);
     } else if (m_decoderFinished) {
@@ -152,15 +232,19 @@ void PageLoader::putSlice()
 void PageLoader::decodeSome()
 {
     Arrival& arrival = m_arrived.front();
+    const QByteArrayView rest = QByteArrayView(arrival.bytes).sliced(arrival.taken);
     if (arrival.error) {
-        m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(arrival.bytes));
-        m_arrived.pop_front();
-    } else if (arrival.bytes.size() <= charactersAtOnce) {
-        m_decoder.feed(arrival.bytes);
-        m_arrived.pop_front();
+        m_decoder.insertLinesAtNextLineEnd(QString::fromLocal8Bit(rest));
     } else {
-        m_decoder.feed(arrival.bytes.first(charactersAtOnce));
-        arrival.bytes.remove(0, charactersAtOnce);
+        // A large read goes in by parts, each looked at once.
+        const QByteArrayView part = rest.first(std::min(rest.size(), charactersAtOnce));
+        m_decoder.feed(part);
+        arrival.taken += part.size();
+    }
+    if (arrival.error || arrival.taken == arrival.bytes.size()) {
+        m_arrived.pop_front();
+        if (m_lastWarning && (*m_lastWarning)-- == 0)
+            m_lastWarning.reset(); // in the page now
     }
     show(m_decoder.takeLines());
 }
@@ -173,11 +257,24 @@ void PageLoader::show(Page piece)
 
 void PageLoader::conclude(const commands::Result& result)
 {
+    if (m_ended)
+        return;
     m_result = result;
-    // A crash makes what arrived no page: the earlier one comes back.
-    if (!shownWhole(result)) {
+    closeWarning();
+    // The last of man's error output goes in after the page, a line of its own before a note.
+    if (!m_errorLine.isEmpty())
+        m_arrived.push_back({std::exchange(m_errorLine, {}) + (m_cut ? "\n" : ""), true});
+    if (m_cut) {
+        m_arrived.push_back({tr("Tarvelle: the page is larger than %1; it is shown up to here.\n")
+                                 .arg(QLocale::system().formattedDataSize(
+                                     s_mostOutput, 0, QLocale::DataSizeSIFormat))
+                                 .toLocal8Bit(),
+                             true});
+    } else if (!shownWhole(result)) {
+        // A crash makes what arrived no page: the earlier one comes back.
         m_waiting.clear();
         m_arrived.clear();
+        m_lastWarning.reset();
         end();
         return;
     }
@@ -186,8 +283,12 @@ void PageLoader::conclude(const commands::Result& result)
 
 void PageLoader::end()
 {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_warningGrace.stop();
     if (m_area)
-        m_area->endPage(shownWhole(*m_result));
+        m_area->endPage(m_cut || shownWhole(*m_result));
     emit finished(*m_result);
 }
 

@@ -4,8 +4,10 @@
 #include "commands/CommandJob.h"
 #include "pages/text/PageArea.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
 #include <optional>
 
@@ -15,10 +17,16 @@ namespace pages::view
 // One View on its way: man's page goes into the text area as man writes it, so the top of a
 // long page is there to read long before the end. Deleting the loader stops man, and nothing
 // more of its output appears: what arrived stays, but for a page laid out behind the one shown.
+// Once the View has ended, nothing of it runs any more.
 class PageLoader : public QObject
 {
     Q_OBJECT
   public:
+    // More of man's output than any real page (the largest installed ones are about 1 MB): the
+    // View stops there, and the page says so at its end. Tests set a smaller bound.
+    static qsizetype mostOutput() { return s_mostOutput; }
+    static void setMostOutput(qsizetype bytes) { s_mostOutput = bytes; }
+
     PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent,
                text::PageArea::Placement placement = text::PageArea::Placement::InFront);
     ~PageLoader() override;
@@ -27,12 +35,34 @@ class PageLoader : public QObject
     int linesShown() const { return m_linesShown; }
 
   signals:
-    // man has ended; the page is whole when man finished or failed, not when it crashed.
+    // The View has ended, once. The page is kept when man finished or failed, or when the View
+    // stopped man at mostOutput() (the result then tells Stopped); when man crashed or could not
+    // start, the earlier page is back.
     void finished(const commands::Result& result);
 
   private:
+    // man's output or error output as read, in the order read, not yet decoded.
+    struct Arrival {
+        QByteArray bytes;
+        bool error = false;
+        // A warning that lines read soon after may still join: nothing after it is decoded yet.
+        bool open = false;
+        qint64 readAtMs = 0; // of a warning's first line
+        qsizetype taken = 0; // bytes of it already decoded
+    };
+    // Decoded, not yet in the text area from `from` on.
+    struct Waiting {
+        Page page;
+        qsizetype from = 0;
+        std::size_t run = 0; // the first run not wholly in the text area
+    };
+
     void takeOutput(const QByteArray& bytes);
     void takeErrorOutput(const QByteArray& bytes);
+    void takeWarning(const QByteArray& lines);
+    void closeWarning();
+    void keepWithinBound(QByteArray& bytes);
+    bool canDecode() const;
     void putSoon();
     void putSlice();
     void decodeSome();
@@ -48,24 +78,22 @@ class PageLoader : public QObject
     // man's error output since its last line end.
     QByteArray m_errorLine;
     bool m_shown = false;
-    // man's output and error output as read, in the order read, not yet decoded.
-    struct Arrival {
-        QByteArray bytes;
-        bool error = false;
-    };
     std::deque<Arrival> m_arrived;
-    // Decoded, not yet in the text area from `from` on.
-    struct Waiting {
-        Page page;
-        qsizetype from = 0;
-        std::size_t run = 0; // the first run not wholly in the text area
-    };
+    // Where the last warning read stands in m_arrived, while it is there.
+    std::optional<std::size_t> m_lastWarning;
+    QElapsedTimer m_clock;
+    QTimer m_warningGrace;
     std::deque<Waiting> m_waiting;
+    qsizetype m_received = 0;
+    bool m_cut = false;
     bool m_sliceDue = false;
     bool m_decoderFinished = false;
     int m_linesShown = 0;
+    bool m_ended = false;
     // man's end, known before the last of its page is in the text area.
     std::optional<commands::Result> m_result;
+
+    static inline qsizetype s_mostOutput = 100'000'000;
 };
 
 } // namespace pages::view
