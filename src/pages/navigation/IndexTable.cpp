@@ -93,6 +93,10 @@ void IndexTable::seal()
         m_placeOf[m_byName[place]] = place;
     for (QByteArray* text : {&m_text, &m_foldedNames, &m_foldedDescriptions})
         text->squeeze();
+    for (auto [text, counts] : {std::pair{&m_foldedNames, &m_nameCounts},
+                                std::pair{&m_foldedDescriptions, &m_descriptionCounts}})
+        for (char c : std::as_const(*text))
+            ++(*counts)[uchar(c)];
     m_rows.shrink_to_fit();
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -68,11 +69,11 @@ class IndexTable
     // a row, in the order added, until take returns false.
     template <class Take> void namesHolding(QByteArrayView needle, Take take) const
     {
-        holding(m_foldedNames, &Row::foldedName, needle, take);
+        holding(m_foldedNames, m_nameCounts, &Row::foldedName, needle, take);
     }
     template <class Take> void descriptionsHolding(QByteArrayView needle, Take take) const
     {
-        holding(m_foldedDescriptions, &Row::foldedDescription, needle, take);
+        holding(m_foldedDescriptions, m_descriptionCounts, &Row::foldedDescription, needle, take);
     }
 
   private:
@@ -89,27 +90,41 @@ class IndexTable
 
     const Row& at(int row) const { return m_rows[size_t(row)]; }
 
+    // How often each byte is in a folded text, so that a search can look for its needle's rarest
+    // byte with memchr, which goes through memory many bytes at a time.
+    using Counts = std::array<quint32, 256>;
+
     template <class Take>
-    void holding(const QByteArray& folded, quint32 Row::*start, QByteArrayView needle,
-                 Take take) const
+    void holding(const QByteArray& folded, const Counts& counts, quint32 Row::*start,
+                 QByteArrayView needle, Take take) const
     {
+        if (needle.isEmpty())
+            return;
+        const auto rare = qsizetype(
+            std::min_element(needle.begin(), needle.end(),
+                             [&](char a, char b) { return counts[uchar(a)] < counts[uchar(b)]; }) -
+            needle.begin());
         const char* text = folded.constData();
-        const size_t length = size_t(folded.size());
-        auto row = m_rows.begin();
-        for (size_t from = 0; from < length;) {
-            const void* found =
-                memmem(text + from, length - from, needle.data(), size_t(needle.size()));
+        const char* end = text + folded.size();
+        size_t row = 0;
+        for (const char* from = text + rare; from < end;) {
+            const auto* found = static_cast<const char*>(memchr(from, needle[rare], end - from));
             if (!found)
                 return;
-            const auto place = quint32(static_cast<const char*>(found) - text);
-            row = std::upper_bound(
-                      row, m_rows.end() - 1, place,
-                      [start](quint32 place, const Row& r) { return place < r.*start; }) -
-                  1;
-            if (!take(int(row - m_rows.begin())))
+            const char* first = found - rare;
+            if (end - first < needle.size() || memcmp(first, needle.data(), needle.size()) != 0) {
+                from = found + 1;
+                continue;
+            }
+            // Rows are in the order of the text: the next one holding a match is at or after the
+            // last.
+            const auto place = quint32(first - text);
+            while (m_rows[row + 1].*start <= place)
+                ++row;
+            if (!take(int(row)))
                 return;
             // The rest of this row holds nothing new.
-            from = (*(row + 1)).*start;
+            from = text + m_rows[row + 1].*start + rare;
         }
     }
 
@@ -119,6 +134,8 @@ class IndexTable
     std::vector<Row> m_rows;
     std::vector<quint32> m_byName;
     std::vector<quint32> m_placeOf;
+    Counts m_nameCounts{};
+    Counts m_descriptionCounts{};
     bool m_sealed = false;
 };
 
