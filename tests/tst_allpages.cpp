@@ -33,6 +33,7 @@ void AllPagesTest::filter_data()
     const QString lp = "lp (1) \u2014 send files to a printer";
     const QString printf1 = "printf (1) \u2014 format and print data";
     const QString printf3 = "printf (3) \u2014 formatted output conversion";
+    const QString fprintf3 = "fprintf (3) \u2014 formatted output to a stream";
     const QString ssl = "SSL_read (3ssl) \u2014 read bytes from a TLS/SSL connection";
     const QString commands = "1 \u2014 User commands";
     const QString library = "3 \u2014 Library calls";
@@ -45,6 +46,7 @@ void AllPagesTest::filter_data()
                        "2 \u2014 System calls",
                        "intro (2) \u2014 introduction to system calls",
                        library,
+                       fprintf3,
                        printf3,
                        ssl,
                        "8 \u2014 System administration",
@@ -57,11 +59,11 @@ void AllPagesTest::filter_data()
                        "stdio.h (0p) \u2014 standard buffered input/output",
                        "tcl \u2014 Section tcl",
                        "wish (tcl) \u2014 simple windowing shell"};
-    QTest::newRow("names first, then descriptions")
-        << "print"
-        << QStringList{
-               commands, printf1, library, printf3, "Descriptions holding \u201cprint\u201d", lp};
-    QTest::newRow("a section typed first") << "3 print" << QStringList{library, printf3};
+    QTest::newRow("names starting with it first, then names, then descriptions")
+        << "print" << QStringList{commands, printf1,  library,
+                                  printf3,  fprintf3, "Descriptions holding \u201cprint\u201d",
+                                  lp};
+    QTest::newRow("a section typed first") << "3 print" << QStringList{library, printf3, fprintf3};
     QTest::newRow("any case, each page once") << "ssl" << QStringList{library, ssl};
     QTest::newRow("each word of a description")
         << "bytes connection"
@@ -84,7 +86,8 @@ void AllPagesTest::filter()
                       "printf (1) - format and print data\n"
                       "mytool (l) - a local tool\n"
                       "lp (1) - send files to a printer\n"
-                      "intro (2) - introduction to system calls\n");
+                      "intro (2) - introduction to system calls\n"
+                      "fprintf (3) - formatted output to a stream\n");
     AllPagesWindow all(&index, nullptr);
     QTest::keyClicks(all.filterField(), typed);
 

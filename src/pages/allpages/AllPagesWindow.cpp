@@ -94,7 +94,7 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
 
     // Wide enough for a name and its description, in the font in use; never past the screen.
     const QFontMetrics metrics = fontMetrics();
-    QSize size(metrics.averageCharWidth() * 90, metrics.lineSpacing() * 32);
+    QSize size(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 32);
     if (const QScreen* screen = parent ? parent->screen() : this->screen())
         size = size.boundedTo(screen->availableSize() * 9 / 10);
     resize(size);

@@ -136,14 +136,17 @@ void SectionRows::list()
     auto is = [&](int row, PageIndex::Match match) { return matches[size_t(row)] == match; };
     for (size_t section = 0; section < m_sections.size(); ++section) {
         bool headed = false;
-        for (int place = m_sectionStarts[section]; place < m_sectionStarts[section + 1]; ++place) {
-            const int row = m_bySection[size_t(place)];
-            if (!all && !is(row, PageIndex::Match::Name))
-                continue;
-            if (!std::exchange(headed, true))
-                m_rows.push_back(-1 - int(section));
-            m_rows.push_back(row);
-        }
+        // Names starting with the text first: "print" lists printf before fprintf.
+        for (const PageIndex::Match match : {PageIndex::Match::Start, PageIndex::Match::Name})
+            for (int place = m_sectionStarts[section]; place < m_sectionStarts[section + 1];
+                 ++place) {
+                const int row = m_bySection[size_t(place)];
+                if (all ? match != PageIndex::Match::Start : !is(row, match))
+                    continue;
+                if (!std::exchange(headed, true))
+                    m_rows.push_back(-1 - int(section));
+                m_rows.push_back(row);
+            }
     }
     bool headed = false;
     for (int row : m_bySection) {

@@ -13,8 +13,9 @@ namespace pages::allpages
 
 // The rows of the all-pages window: every section's heading ("1 — User commands") and its pages
 // in order of name, the sections in the manual's order (1 to 9, n, l, then any others; 3ssl is
-// in 3). Filtered, the pages whose name holds the typed text come first, by section, then under
-// a heading of their own those whose description holds each typed word.
+// in 3). Filtered, the pages whose name holds the typed text come first, by section (in each,
+// names starting with it before the others), then under a heading of their own those whose
+// description holds each typed word.
 class SectionRows : public QAbstractListModel
 {
     Q_OBJECT

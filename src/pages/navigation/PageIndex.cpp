@@ -188,7 +188,8 @@ std::vector<PageIndex::Match> PageIndex::match(const QString& typed) const
     auto inSection = [&](int row) { return m_table.section(row).startsWith(query.section); };
     m_table.namesHolding(query.text, [&](int row) {
         if (inSection(row))
-            matches[size_t(row)] = Match::Name;
+            matches[size_t(row)] =
+                m_table.foldedName(row).startsWith(query.text) ? Match::Start : Match::Name;
         return true;
     });
     m_table.descriptionsHolding(query.rarest(), [&](int row) {

@@ -61,8 +61,9 @@ class PageIndex : public QObject
     // starts with a section ("3 pri") keeps to that section.
     std::vector<int> offers(const QString& typed, int limit) const;
 
-    // How each row matches what was typed, as the offers match it, but every row.
-    enum class Match : quint8 { None, Name, Description };
+    // How each row matches what was typed, as the offers match it, but every row: its name
+    // starts with the text, or holds it further on, or else its description holds each word.
+    enum class Match : quint8 { None, Start, Name, Description };
     std::vector<Match> match(const QString& typed) const;
 
   signals:
