@@ -53,7 +53,8 @@ class SectionRows : public QAbstractListModel
     // the last.
     std::vector<int> m_bySection;
     std::vector<int> m_sectionStarts;
-    // A page's row in the index, or a heading: -1 - (its section), or describedHeading.
+    // A page's row in the index, or a heading: -1 - (its section), or -1 - (the number of
+    // sections) for the pages found by their descriptions.
     std::vector<int> m_rows;
     int m_pages = 0;
 };

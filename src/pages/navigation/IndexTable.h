@@ -14,7 +14,7 @@ namespace pages::navigation
 // The pages of man-db's index, held compactly: lower-cased names and descriptions, each kind in
 // one UTF-8 text with a line feed after every entry (one search goes through all of them), the
 // sections in a third text with the few names and descriptions whose case is not all lower
-// (most are), and four offsets a row. No object of its own for any field: less than 100 bytes a
+// (most are), and a few offsets a row. No object of its own for any field: less than 90 bytes a
 // page on this system, where the listing takes 65.
 class IndexTable
 {
