@@ -361,6 +361,7 @@ double residentMb()
 
 struct IndexLoad {
     double ms = 0;    // from load() to loaded()
+    double guiMs = 0; // the processor time of the GUI thread meanwhile
     int pages = 0;    // pages in the index
     double mb = 0;    // what the loaded index holds
     double rssMb = 0; // how much more memory the process holds once it has loaded
@@ -373,14 +374,21 @@ IndexLoad indexLoad()
     QTest::qWait(100);
     const double before = residentMb();
     QSignalSpy loaded(index.get(), &pages::navigation::PageIndex::loaded);
+    const auto threadCpuMs = [] {
+        timespec thread{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+        return thread.tv_sec * 1e3 + thread.tv_nsec / 1e6;
+    };
+    const double cpuBefore = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
     index->load();
     if (!loaded.wait(120000))
         qFatal("the index was not read");
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double guiMs = threadCpuMs() - cpuBefore;
     QTest::qWait(100);
-    return {ms, index->size(), index->table().bytes() / 1048576.0, residentMb() - before};
+    return {ms, guiMs, index->size(), index->table().bytes() / 1048576.0, residentMb() - before};
 }
 
 // Presses of Find with one pattern on the shown page: the median and the 95th percentile.
@@ -563,6 +571,7 @@ int main(int argc, char* argv[])
     report("view_first_screen_ratio", viewBig.firstScreenMs / viewBig.manMs);
     report("view_freeze_ms", viewBig.longestGapMs);
     report("index_load_ms", index.ms);
+    report("index_gui_ms", index.guiMs);
     std::printf("index_pages %d\n", index.pages);
     report("index_mb", index.mb);
     report("index_rss_mb", index.rssMb);
