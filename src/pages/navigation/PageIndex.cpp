@@ -63,6 +63,7 @@ void PageIndex::load()
     if (m_thread || m_loaded)
         return;
     m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("page index"));
     m_reader = new ListingReader(&m_abandoned);
     m_reader->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
