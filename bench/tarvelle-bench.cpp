@@ -347,6 +347,14 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
     return {longestGap, stoppedAfter};
 }
 
+// The processor time of the calling thread.
+double threadCpuMs()
+{
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return thread.tv_sec * 1e3 + thread.tv_nsec / 1e6;
+}
+
 // The process's resident memory now.
 double residentMb()
 {
@@ -374,11 +382,6 @@ IndexLoad indexLoad()
     QTest::qWait(100);
     const double before = residentMb();
     QSignalSpy loaded(index.get(), &pages::navigation::PageIndex::loaded);
-    const auto threadCpuMs = [] {
-        timespec thread{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
-        return thread.tv_sec * 1e3 + thread.tv_nsec / 1e6;
-    };
     const double cpuBefore = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
@@ -425,20 +428,27 @@ QByteArray madeUpListing(int pages)
     return listing;
 }
 
-// The longest a keystroke waits, over words typed letter by letter into field; settle brings
-// what the keystroke changed onto the screen.
-template <class Settle> double worstKeystroke(QLineEdit* field, Settle settle)
+struct Keystroke {
+    double ms = 0;    // the longest a keystroke waited
+    double cpuMs = 0; // the most processor time one took, which other programs do not inflate
+};
+
+// Words typed letter by letter into field; settle brings what a keystroke changed onto the
+// screen.
+template <class Settle> Keystroke worstKeystroke(QLineEdit* field, Settle settle)
 {
-    double worst = 0;
+    Keystroke worst;
     for (const char* typed : {"tarmanpri", "zzqx", "a", "list print", "3 curdo"}) {
         field->clear();
         settle();
         for (const char* letter = typed; *letter; ++letter) {
+            const double cpuBefore = threadCpuMs();
             QElapsedTimer timer;
             timer.start();
             QTest::keyClick(field, *letter);
             settle();
-            worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+            worst.ms = std::max(worst.ms, timer.nsecsElapsed() / 1e6);
+            worst.cpuMs = std::max(worst.cpuMs, threadCpuMs() - cpuBefore);
         }
     }
     return worst;
@@ -455,12 +465,12 @@ double completeKeystroke()
     field.show();
     if (!QTest::qWaitForWindowExposed(&field))
         qFatal("the field did not appear");
-    return worstKeystroke(&field, [] {});
+    return worstKeystroke(&field, [] {}).ms;
 }
 
 // The longest a keystroke in the all-pages window's filter takes until the list is laid out and
 // painted again, with an index of made-up pages.
-double filterKeystroke(int pages)
+Keystroke filterKeystroke(int pages)
 {
     pages::navigation::PageIndex index;
     index.readListing(madeUpListing(pages));
@@ -541,8 +551,12 @@ int main(int argc, char* argv[])
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
 
     report("complete_keystroke_ms", completeKeystroke());
-    report("index_filter_ms", filterKeystroke(25000));
-    report("index_filter_100k_ms", filterKeystroke(100000));
+    const Keystroke filter = filterKeystroke(25000);
+    const Keystroke filter100k = filterKeystroke(100000);
+    report("index_filter_ms", filter.ms);
+    report("index_filter_cpu_ms", filter.cpuMs);
+    report("index_filter_100k_ms", filter100k.ms);
+    report("index_filter_100k_cpu_ms", filter100k.cpuMs);
     report("view_ms", view.completeMs);
     report("view_man_ms", view.manMs);
     report("view_ratio", view.completeMs / view.manMs);
