@@ -2,7 +2,9 @@
 // Prints one figure per line: "name value".
 
 #include "app/App.h"
+#include "commands/CommandLines.h"
 #include "find/findwindow.h"
+#include "pages/allpages/AllPagesWindow.h"
 #include "pages/mainWindow.h"
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageOffers.h"
@@ -13,15 +15,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <pcre2.h>
 #include <sys/resource.h>
@@ -88,6 +93,7 @@ struct ViewTimes {
     double firstScreenMs = 0; // from the press to the top of the page painted
     double completeMs = 0;    // from the press to the whole page in the document, painted
     double longestGapMs = 0;  // the longest time a 1 ms timer went unserved meanwhile
+    double manMs = 0;         // the floor: man alone, as View runs it
 };
 
 // One press of View, followed as the window's user would see it.
@@ -125,33 +131,42 @@ ViewTimes viewOnce(mainWindow* window, const QString& name)
     return times;
 }
 
+// The floor of View's ratios: the very command View runs (kept formatting, the window's width),
+// its output and error output read through a pipe to the end and dropped.
+double manOnce(const mainWindow* window, const QString& name)
+{
+    const commands::Command command = commands::pageCommand(name, window->manWidth());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("MANOPT");
+    for (const auto& [variable, value] : command.environment)
+        environment.insert(variable, value);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess man;
+    man.setProcessEnvironment(environment);
+    man.setProcessChannelMode(QProcess::MergedChannels);
+    man.setStandardInputFile(QProcess::nullDevice());
+    man.start(command.program, command.arguments);
+    while (man.waitForReadyRead(-1))
+        man.readAll();
+    man.waitForFinished(-1);
+    man.readAll();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Views of a page taken in turns with its floor, so that the machine's ups and downs fall on
+// both; the best of each.
 ViewTimes viewPage(mainWindow* window, const QString& name)
 {
-    ViewTimes best{1e300, 1e300, 0};
+    ViewTimes best{1e300, 1e300, 0, 1e300};
     for (int i = 0; i < repeats; ++i) {
         const ViewTimes times = viewOnce(window, name);
         best.firstScreenMs = std::min(best.firstScreenMs, times.firstScreenMs);
         best.completeMs = std::min(best.completeMs, times.completeMs);
         best.longestGapMs = std::max(best.longestGapMs, times.longestGapMs);
+        best.manMs = std::min(best.manMs, manOnce(window, name));
     }
     return best;
-}
-
-double manOnce(const QString& name, const QString& file)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess man;
-    man.setProcessChannelMode(QProcess::MergedChannels);
-    man.setStandardOutputFile(file);
-    man.start("man", {"--", name});
-    man.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double manAlone(const QString& name, const QString& file)
-{
-    return bestMilliseconds([&] { manOnce(name, file); });
 }
 
 double median(std::vector<double> values)
@@ -162,13 +177,13 @@ double median(std::vector<double> values)
 
 // What a View adds to man's own time before a small page is on the screen: medians of runs
 // taken in turns, so that the machine's ups and downs fall on both.
-double viewAdded(mainWindow* window, const QString& name, const QString& file)
+double viewAdded(mainWindow* window, const QString& name)
 {
     std::vector<double> views;
     std::vector<double> mans;
     for (int i = 0; i < 31; ++i) {
         views.push_back(viewOnce(window, name).firstScreenMs);
-        mans.push_back(manOnce(name, file));
+        mans.push_back(manOnce(window, name));
     }
     return median(views) - median(mans);
 }
@@ -332,9 +347,65 @@ std::pair<double, double> findFreeze(mainWindow* window, const QString& pattern,
     return {longestGap, stoppedAfter};
 }
 
-// The longest a keystroke in the page field waits for its offers, over words typed letter by
-// letter, with an index of 25,000 made-up pages as man-db lists them.
-double completeKeystroke()
+// The processor time of the calling thread.
+double threadCpuMs()
+{
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return thread.tv_sec * 1e3 + thread.tv_nsec / 1e6;
+}
+
+// The process's resident memory now.
+double residentMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line; !(line = status.readLine()).isEmpty();)
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+struct IndexLoad {
+    double ms = 0;    // from load() to loaded()
+    double guiMs = 0; // the processor time of the GUI thread meanwhile
+    int pages = 0;    // pages in the index
+    double mb = 0;    // what the loaded index holds
+    double rssMb = 0; // how much more memory the process holds once it has loaded
+};
+
+// Reads this system's own index of pages, as the window does.
+IndexLoad indexLoad()
+{
+    const auto index = std::make_unique<pages::navigation::PageIndex>();
+    QTest::qWait(100);
+    const double before = residentMb();
+    QSignalSpy loaded(index.get(), &pages::navigation::PageIndex::loaded);
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    index->load();
+    if (!loaded.wait(120000))
+        qFatal("the index was not read");
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const double guiMs = threadCpuMs() - cpuBefore;
+    QTest::qWait(100);
+    return {ms, guiMs, index->size(), index->table().bytes() / 1048576.0, residentMb() - before};
+}
+
+// Presses of Find with one pattern on the shown page: the median and the 95th percentile.
+std::pair<double, double> findPresses(mainWindow* window, const QString& pattern, int presses)
+{
+    std::vector<double> times;
+    for (int i = 0; i < presses; ++i)
+        times.push_back(findOnce(window, pattern));
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[size_t(std::ceil(times.size() * 0.95)) - 1]};
+}
+
+// An index of made-up pages as man-db lists them.
+QByteArray madeUpListing(int pages)
 {
     const QStringList syllables{"ab", "cur", "do", "fi", "get", "ho",  "ix", "ka", "lo", "man",
                                 "no", "pri", "qu", "ro", "se",  "tar", "ul", "vi", "wo", "zy"};
@@ -343,7 +414,7 @@ double completeKeystroke()
     quint32 seed = 4242;
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     QByteArray listing;
-    for (int page = 0; page < 25000; ++page) {
+    for (int page = 0; page < pages; ++page) {
         QString name;
         for (int part = 0, parts = 2 + int(next() % 3); part < parts; ++part)
             name += syllables[int(next() % syllables.size())];
@@ -354,24 +425,63 @@ double completeKeystroke()
                        .arg(name, QString::number(1 + next() % 8), description.join(' '))
                        .toUtf8();
     }
+    return listing;
+}
+
+struct Keystroke {
+    double ms = 0;    // the longest a keystroke waited
+    double cpuMs = 0; // the most processor time one took, which other programs do not inflate
+};
+
+// Words typed letter by letter into field; settle brings what a keystroke changed onto the
+// screen.
+template <class Settle> Keystroke worstKeystroke(QLineEdit* field, Settle settle)
+{
+    Keystroke worst;
+    for (const char* typed : {"tarmanpri", "zzqx", "a", "list print", "3 curdo"}) {
+        field->clear();
+        settle();
+        for (const char* letter = typed; *letter; ++letter) {
+            const double cpuBefore = threadCpuMs();
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(field, *letter);
+            settle();
+            worst.ms = std::max(worst.ms, timer.nsecsElapsed() / 1e6);
+            worst.cpuMs = std::max(worst.cpuMs, threadCpuMs() - cpuBefore);
+        }
+    }
+    return worst;
+}
+
+// The longest a keystroke in the page field waits for its offers (filtering, the offers' model
+// and the popup), with an index of 25,000 made-up pages.
+double completeKeystroke()
+{
     QLineEdit field;
     pages::navigation::PageIndex index;
-    index.readListing(listing);
+    index.readListing(madeUpListing(25000));
     new pages::navigation::PageOffers(&field, &index);
     field.show();
     if (!QTest::qWaitForWindowExposed(&field))
         qFatal("the field did not appear");
-    double worst = 0;
-    for (const char* typed : {"tarmanpri", "zzqx", "a", "list print", "3 curdo"}) {
-        field.clear();
-        for (const char* letter = typed; *letter; ++letter) {
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClick(&field, *letter);
-            worst = std::max(worst, timer.nsecsElapsed() / 1e6);
-        }
-    }
-    return worst;
+    return worstKeystroke(&field, [] {}).ms;
+}
+
+// The longest a keystroke in the all-pages window's filter takes until the list is laid out and
+// painted again, with an index of made-up pages.
+Keystroke filterKeystroke(int pages)
+{
+    pages::navigation::PageIndex index;
+    index.readListing(madeUpListing(pages));
+    pages::allpages::AllPagesWindow window(&index, nullptr);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the all-pages window did not appear");
+    return worstKeystroke(window.filterField(), [&window] {
+        QCoreApplication::processEvents();
+        window.list()->viewport()->repaint();
+    });
 }
 
 } // namespace
@@ -391,7 +501,6 @@ int main(int argc, char* argv[])
     if (argc == 3 && qstrcmp(argv[1], "--startup-of") == 0)
         return measureStartup(argc, argv, QString::fromLatin1(argv[2]), sinceMain);
     QTemporaryDir manpath;
-    qputenv("MANPATH", QFile::encodeName(manpath.path()));
     qputenv("LC_ALL", "C.UTF-8");
 
     App app(argc, argv);
@@ -422,6 +531,10 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // The system's own index, read as the window reads it, before MANPATH names the bench's pages.
+    const IndexLoad index = indexLoad();
+    qputenv("MANPATH", QFile::encodeName(manpath.path()));
+
     writePage(manpath.path(), "tarvbench", options.value("size-kb").toInt());
     writePage(manpath.path(), "tarvpeak", options.value("peak-kb").toInt());
     writePage(manpath.path(), "tarvsmall", 4);
@@ -431,16 +544,22 @@ int main(int argc, char* argv[])
     report("startup_ms", startup);
     report("startup_empty_window_ms", startupEmpty);
     report("startup_ratio", startup / startupEmpty);
-    report("view_added_ms", viewAdded(window, "tarvsmall", manpath.filePath("alone.txt")));
+    report("view_added_ms", viewAdded(window, "tarvsmall"));
 
-    const double view = viewPage(window, "tarvbench").completeMs;
-    const double man = manAlone("tarvbench", manpath.filePath("alone.txt"));
+    const ViewTimes view = viewPage(window, "tarvbench");
     const QString text = window->editarea()->text();
     std::printf("page_kb %.0f\n", text.toUtf8().size() / 1024.0);
 
     report("complete_keystroke_ms", completeKeystroke());
-    report("view_ms", view);
-    report("view_ratio", view / man);
+    const Keystroke filter = filterKeystroke(25000);
+    const Keystroke filter100k = filterKeystroke(100000);
+    report("index_filter_ms", filter.ms);
+    report("index_filter_cpu_ms", filter.cpuMs);
+    report("index_filter_100k_ms", filter100k.ms);
+    report("index_filter_100k_cpu_ms", filter100k.cpuMs);
+    report("view_ms", view.completeMs);
+    report("view_man_ms", view.manMs);
+    report("view_ratio", view.completeMs / view.manMs);
     std::printf("view_emphasis_ranges %zu\n", window->editarea()->emphasis().size());
     const QList<QPair<const char*, QString>> patterns{
         {"find_e", "e"}, {"find_dot", "."}, {"find_rare", "zebra"}};
@@ -459,12 +578,20 @@ int main(int argc, char* argv[])
     report("find_abandoned_stops_ms", stopped);
 
     const ViewTimes viewBig = viewPage(window, "tarvpeak");
-    const double manBig = manAlone("tarvpeak", manpath.filePath("alone.txt"));
     report("view_big_ms", viewBig.completeMs);
-    report("view_big_ratio", viewBig.completeMs / manBig);
+    report("view_big_man_ms", viewBig.manMs);
+    report("view_big_ratio", viewBig.completeMs / viewBig.manMs);
     report("view_first_screen_ms", viewBig.firstScreenMs);
-    report("view_first_screen_ratio", viewBig.firstScreenMs / manBig);
+    report("view_first_screen_ratio", viewBig.firstScreenMs / viewBig.manMs);
     report("view_freeze_ms", viewBig.longestGapMs);
+    report("index_load_ms", index.ms);
+    report("index_gui_ms", index.guiMs);
+    std::printf("index_pages %d\n", index.pages);
+    report("index_mb", index.mb);
+    report("index_rss_mb", index.rssMb);
+    const auto [findMedian, findP95] = findPresses(window, "e", 30);
+    report("find_press_median_ms", findMedian);
+    report("find_press_p95_ms", findP95);
     findPress(window, ".");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

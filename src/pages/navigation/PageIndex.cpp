@@ -1,11 +1,12 @@
 #include "PageIndex.h"
 
+#include "ListingReader.h"
 #include "commands/CommandLines.h"
 
 #include <QRegularExpression>
-#include <QStringMatcher>
+#include <QThread>
 #include <algorithm>
-#include <numeric>
+#include <memory>
 
 namespace pages::navigation
 {
@@ -13,177 +14,192 @@ namespace pages::navigation
 namespace
 {
 
-bool isSection(const QString& word)
-{
-    static const QRegularExpression section(QStringLiteral("^[1-9n][a-z0-9]*$"));
-    return section.match(word).hasMatch();
-}
+// What was typed, folded as the index is: a section when it comes first ("3 pri"), the words,
+// and the words as one text.
+struct Typed {
+    QByteArray section;
+    QList<QByteArray> words;
+    QByteArray text;
+
+    explicit Typed(const QString& typed)
+    {
+        static const QRegularExpression sectionWord(QStringLiteral("^[1-9n][a-z0-9]*$"));
+        QStringList split = typed.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (split.size() > 1 && sectionWord.match(split.first()).hasMatch())
+            section = split.takeFirst().toUtf8();
+        for (const QString& word : split)
+            words.append(word.toUtf8());
+        text = words.join(' ');
+    }
+    // The longest word is the rarest: rows holding it are checked for the others.
+    const QByteArray& rarest() const
+    {
+        return *std::max_element(words.begin(), words.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    }
+    bool describes(QByteArrayView description) const
+    {
+        return std::all_of(words.begin(), words.end(),
+                           [&](const QByteArray& word) { return description.contains(word); });
+    }
+};
 
 } // namespace
 
 PageIndex::PageIndex(QObject* parent) : QObject(parent) {}
 
+PageIndex::~PageIndex()
+{
+    // The reader stops at its next line; nothing of it reaches this object any more.
+    if (m_thread) {
+        m_abandoned = true;
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
 void PageIndex::load()
 {
-    if (m_job || m_loaded)
+    if (m_thread || m_loaded)
         return;
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("page index"));
+    m_reader = new ListingReader(&m_abandoned);
+    m_reader->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    m_thread->start();
+
     m_job = new commands::CommandJob(this);
     m_job->setOutputSink([this](const QByteArray& bytes) {
-        m_unread += bytes;
-        readLines(false);
+        if (m_received > mostListing)
+            return;
+        m_received += bytes.size();
+        if (m_received > mostListing)
+            m_job->stop();
+        QMetaObject::invokeMethod(m_reader, [reader = m_reader, bytes] { reader->take(bytes); });
     });
     m_job->setErrorSink([](const QByteArray&) {});
-    // Without man-db's index (apropos failing or missing) there is nothing to offer; the
-    // window works as before.
+    // Without man-db's index (apropos failing or missing) there is nothing to offer; the window
+    // works as before.
     connect(m_job, &commands::CommandJob::finished, this, [this] {
-        readLines(true);
-        finish();
+        m_job->deleteLater();
+        m_job = nullptr;
+        QMetaObject::invokeMethod(m_reader, [index = this, reader = m_reader] {
+            if (index->m_abandoned)
+                return;
+            auto table = std::make_shared<IndexTable>(reader->finish());
+            QMetaObject::invokeMethod(index, [index, table] { index->adopt(std::move(*table)); });
+        });
     });
     m_job->start(commands::indexCommand());
 }
 
 void PageIndex::readListing(QByteArrayView listing)
 {
-    m_unread += listing;
-    readLines(true);
-    finish();
+    ListingReader reader;
+    reader.take(listing);
+    adopt(reader.finish());
 }
 
-void PageIndex::readLines(bool toTheEnd)
+void PageIndex::adopt(IndexTable table)
 {
-    qsizetype from = 0;
-    for (qsizetype end; (end = m_unread.indexOf('\n', from)) >= 0; from = end + 1)
-        takeLine(QByteArrayView(m_unread).sliced(from, end - from));
-    if (toTheEnd && from < m_unread.size())
-        takeLine(QByteArrayView(m_unread).sliced(from));
-    m_unread.remove(0, toTheEnd ? m_unread.size() : from);
-}
-
-void PageIndex::takeLine(QByteArrayView line)
-{
-    // "printf (3)           - formatted output conversion"
-    const qsizetype open = line.indexOf(" (");
-    const qsizetype close = open < 0 ? -1 : line.indexOf(')', open);
-    if (close < 0)
-        return;
-    qsizetype dash = close + 1;
-    while (dash < line.size() && line[dash] == ' ')
-        ++dash;
-    const QByteArrayView description =
-        line.sliced(dash).startsWith("- ") ? line.sliced(dash + 2) : QByteArrayView();
-    m_entries.push_back({QString::fromUtf8(line.first(open)),
-                         QString::fromUtf8(line.sliced(open + 2, close - open - 2)),
-                         QString::fromUtf8(description)});
-    for (auto [folded, text] : {std::pair{&m_names, &m_entries.back().name},
-                                std::pair{&m_descriptions, &m_entries.back().description}}) {
-        folded->starts.push_back(folded->text.size());
-        folded->text.append(text->toLower()).append(QLatin1Char('\n'));
-    }
-}
-
-void PageIndex::finish()
-{
+    // The reader is done: its thread ends and deletes it.
+    if (m_thread)
+        m_thread->quit();
+    m_reader = nullptr;
     if (m_loaded)
         return;
-    for (Folded* folded : {&m_names, &m_descriptions})
-        folded->starts.push_back(folded->text.size());
-    m_sorted.resize(m_entries.size());
-    std::iota(m_sorted.begin(), m_sorted.end(), 0);
-    std::sort(m_sorted.begin(), m_sorted.end(), [&](size_t a, size_t b) {
-        const int byName = m_names.at(a).compare(m_names.at(b));
-        return byName != 0 ? byName < 0 : m_entries[a].section < m_entries[b].section;
-    });
-    m_rank.resize(m_sorted.size());
-    for (size_t place = 0; place < m_sorted.size(); ++place)
-        m_rank[m_sorted[place]] = place;
+    m_table = std::move(table);
     m_loaded = true;
     emit loaded();
 }
 
-template <class Take> void PageIndex::Folded::rowsHolding(const QString& needle, Take take) const
+IndexEntry PageIndex::entry(int row) const
 {
-    const QStringMatcher matcher(needle);
-    size_t last = starts.size();
-    for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + 1)) {
-        const size_t row =
-            size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
-        if (row != last && !take(row))
-            return;
-        last = row;
-    }
+    return {QString::fromUtf8(m_table.name(row)), QString::fromUtf8(m_table.section(row)),
+            QString::fromUtf8(m_table.description(row))};
+}
+
+QString PageIndex::words(int row) const
+{
+    return QString::fromUtf8(m_table.section(row)) + QLatin1Char(' ') +
+           QString::fromUtf8(m_table.name(row));
 }
 
 bool PageIndex::contains(const QString& name, const QString& section) const
 {
-    const QString folded = name.toLower();
-    for (size_t place = firstNamedFrom(folded);
-         place < m_sorted.size() && m_names.at(m_sorted[place]) == folded; ++place)
-        if (m_entries[m_sorted[place]].section.startsWith(section))
+    if (!m_loaded)
+        return false;
+    const QByteArray folded = foldCase(name.toUtf8());
+    const QByteArray wanted = section.toUtf8();
+    for (int place = m_table.firstNamedFrom(folded);
+         place < m_table.size() && m_table.foldedName(m_table.byName(place)) == folded; ++place)
+        if (m_table.section(m_table.byName(place)).startsWith(wanted))
             return true;
     return false;
 }
 
-size_t PageIndex::firstNamedFrom(const QString& folded) const
-{
-    size_t low = 0;
-    size_t high = m_sorted.size();
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        if (m_names.at(m_sorted[middle]) < folded)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 std::vector<int> PageIndex::offers(const QString& typed, int limit) const
 {
-    QStringList words = typed.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString section;
-    if (words.size() > 1 && isSection(words.first()))
-        section = words.takeFirst();
-    if (words.isEmpty() || !m_loaded)
+    const Typed query(typed);
+    if (query.words.isEmpty() || !m_loaded)
         return {};
-    const QString text = words.join(QLatin1Char(' '));
+    const QByteArray& text = query.text;
 
     std::vector<int> rows;
-    auto offer = [&](size_t row) {
-        if (m_entries[row].section.startsWith(section))
-            rows.push_back(int(row));
+    auto offer = [&](int row) {
+        if (m_table.section(row).startsWith(query.section))
+            rows.push_back(row);
         return int(rows.size()) < limit;
     };
     // Sorted by name, the names that start with the text stand together.
-    for (size_t place = firstNamedFrom(text);
-         place < m_sorted.size() && m_names.at(m_sorted[place]).startsWith(text); ++place)
-        if (!offer(m_sorted[place]))
+    for (int place = m_table.firstNamedFrom(text);
+         place < m_table.size() && m_table.foldedName(m_table.byName(place)).startsWith(text);
+         ++place)
+        if (!offer(m_table.byName(place)))
             return rows;
     // The other groups are found in the order read, and each is put in order by name.
     auto inOrder = [&](size_t from) {
         std::sort(rows.begin() + qsizetype(from), rows.end(),
-                  [&](int a, int b) { return m_rank[size_t(a)] < m_rank[size_t(b)]; });
+                  [&](int a, int b) { return m_table.placeOf(a) < m_table.placeOf(b); });
         return int(rows.size()) < limit;
     };
     size_t from = rows.size();
-    m_names.rowsHolding(text,
-                        [&](size_t row) { return m_names.at(row).startsWith(text) || offer(row); });
+    m_table.namesHolding(
+        text, [&](int row) { return m_table.foldedName(row).startsWith(text) || offer(row); });
     if (!inOrder(from))
         return rows;
     from = rows.size();
-    // The longest word is the rarest: rows holding it are checked for the others.
-    const QString rarest =
-        *std::max_element(words.begin(), words.end(),
-                          [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    m_descriptions.rowsHolding(rarest, [&](size_t row) {
-        const QStringView description = m_descriptions.at(row);
-        if (m_names.at(row).contains(text) ||
-            !std::all_of(words.begin(), words.end(),
-                         [&](const QString& word) { return description.contains(word); }))
+    m_table.descriptionsHolding(query.rarest(), [&](int row) {
+        if (m_table.foldedName(row).contains(text) ||
+            !query.describes(m_table.foldedDescription(row)))
             return true;
         return offer(row);
     });
     inOrder(from);
     return rows;
+}
+
+std::vector<PageIndex::Match> PageIndex::match(const QString& typed) const
+{
+    std::vector<Match> matches(size_t(m_table.size()), Match::None);
+    const Typed query(typed);
+    if (query.words.isEmpty())
+        return matches;
+    auto inSection = [&](int row) { return m_table.section(row).startsWith(query.section); };
+    m_table.namesHolding(query.text, [&](int row) {
+        if (inSection(row))
+            matches[size_t(row)] =
+                m_table.foldedName(row).startsWith(query.text) ? Match::Start : Match::Name;
+        return true;
+    });
+    m_table.descriptionsHolding(query.rarest(), [&](int row) {
+        if (matches[size_t(row)] == Match::None && inSection(row) &&
+            query.describes(m_table.foldedDescription(row)))
+            matches[size_t(row)] = Match::Description;
+        return true;
+    });
+    return matches;
 }
 
 } // namespace pages::navigation

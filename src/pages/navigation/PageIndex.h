@@ -1,8 +1,13 @@
 #pragma once
 
+#include "IndexTable.h"
+
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <vector>
+
+class QThread;
 
 namespace commands
 {
@@ -12,28 +17,40 @@ class CommandJob;
 namespace pages::navigation
 {
 
+class ListingReader;
+
 struct IndexEntry {
     QString name;
     QString section;
     QString description;
 };
 
-// The installed manual pages, as man-db's index lists them (apropos). Read in the background,
-// from the first use on; until then, and when there is no index, it holds no page.
+// The installed manual pages, as man-db's index lists them (apropos). Read from the first use
+// on, in a thread of its own: the window never waits for it. Until it has loaded, and when there
+// is no index, it holds no page.
 class PageIndex : public QObject
 {
     Q_OBJECT
   public:
+    // Past this much of a listing, apropos is stopped and the index is what came so far: every
+    // page of a large distribution lists in under 10 MB.
+    static constexpr qsizetype mostListing = 64 * 1024 * 1024;
+
     explicit PageIndex(QObject* parent = nullptr);
+    ~PageIndex() override;
 
     // Starts reading the index, the first time only.
     void load();
     bool isLoaded() const { return m_loaded; }
 
-    // Takes a whole listing as apropos writes it, one "name (section) - description" a line.
+    // Takes a whole listing as apropos writes it, one "name (section) - description" a line, at
+    // once; for the tests and the benchmark.
     void readListing(QByteArrayView listing);
 
-    const IndexEntry& entry(int row) const { return m_entries[size_t(row)]; }
+    int size() const { return m_table.size(); }
+    IndexEntry entry(int row) const;
+    QString words(int row) const;
+    const IndexTable& table() const { return m_table; }
 
     // Whether a page of that name is installed in that section or one of its subsections
     // (3ssl is in 3); names compare as man compares them, without regard to case.
@@ -44,38 +61,23 @@ class PageIndex : public QObject
     // starts with a section ("3 pri") keeps to that section.
     std::vector<int> offers(const QString& typed, int limit) const;
 
+    // How each row matches what was typed, as the offers match it, but every row: its name
+    // starts with the text, or holds it further on, or else its description holds each word.
+    enum class Match : quint8 { None, Start, Name, Description };
+    std::vector<Match> match(const QString& typed) const;
+
   signals:
     void loaded();
 
   private:
-    // Names and descriptions in lower case, for matching, each kept in one text with a line
-    // feed after every entry: one search through it is much faster than one per entry.
-    struct Folded {
-        QString text;
-        std::vector<qsizetype> starts;
-        QStringView at(size_t row) const
-        {
-            return QStringView(text).sliced(starts[row], starts[row + 1] - starts[row] - 1);
-        }
-        // The rows holding needle, each once, in order.
-        template <class Take> void rowsHolding(const QString& needle, Take take) const;
-    };
-
-    void readLines(bool toTheEnd);
-    void takeLine(QByteArrayView line);
-    void finish();
-    // The first place in the sorted rows whose name is not before folded.
-    size_t firstNamedFrom(const QString& folded) const;
+    void adopt(IndexTable table);
 
     commands::CommandJob* m_job = nullptr;
-    QByteArray m_unread;
-    // In the order read; made as lines arrive, so that little is left for the end.
-    std::vector<IndexEntry> m_entries;
-    Folded m_names;
-    Folded m_descriptions;
-    // The rows sorted by name, then section, and each row's place in that order.
-    std::vector<size_t> m_sorted;
-    std::vector<size_t> m_rank;
+    QThread* m_thread = nullptr;
+    ListingReader* m_reader = nullptr;
+    std::atomic<bool> m_abandoned = false;
+    qsizetype m_received = 0;
+    IndexTable m_table;
     bool m_loaded = false;
 };
 

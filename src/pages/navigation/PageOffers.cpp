@@ -32,11 +32,13 @@ class OfferRows : public QAbstractListModel
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        const IndexEntry& entry = m_index->entry(m_rows[size_t(index.row())]);
-        if (role == Qt::DisplayRole)
+        const int row = m_rows[size_t(index.row())];
+        if (role == Qt::DisplayRole) {
+            const IndexEntry entry = m_index->entry(row);
             return tr("%1 (%2) \u2014 %3").arg(entry.name, entry.section, entry.description);
+        }
         if (role == Qt::EditRole)
-            return entry.section + QLatin1Char(' ') + entry.name;
+            return m_index->words(row);
         return {};
     }
 

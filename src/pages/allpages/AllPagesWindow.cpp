@@ -1,0 +1,175 @@
+#include "AllPagesWindow.h"
+
+#include "SectionRows.h"
+#include "pages/mainWindow.h"
+#include "pages/navigation/PageIndex.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace pages::allpages
+{
+
+namespace
+{
+
+// Headings cannot be chosen, yet are drawn in the text's own colour, not greyed out.
+class HeadingDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state |= QStyle::State_Enabled;
+    }
+};
+
+} // namespace
+
+AllPagesWindow* AllPagesWindow::open(mainWindow* window)
+{
+    auto* pages = window->findChild<AllPagesWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!pages)
+        pages = new AllPagesWindow(
+            window->findChild<navigation::PageIndex*>(QString(), Qt::FindDirectChildrenOnly),
+            window);
+    pages->show();
+    pages->raise();
+    pages->activateWindow();
+    pages->m_filter->setFocus();
+    pages->m_filter->selectAll();
+    return pages;
+}
+
+AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_index(index), m_rows(new SectionRows(index, this)),
+      m_filter(new QLineEdit), m_list(new QListView), m_count(new QLabel)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("All pages"));
+
+    const QString keys = tr("Up, Down, Page Up, Page Down: choose a page. Return: view it. "
+                            "Esc: close.");
+    m_filter->setAccessibleName(tr("Filter pages"));
+    m_filter->setPlaceholderText(tr("Name or words of the description"));
+    m_filter->setToolTip(tr("Lists the pages whose name holds what you type, then those whose "
+                            "description holds each word; \u201c3 pri\u201d keeps to section 3."
+                            "\n%1")
+                             .arg(keys));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->installEventFilter(this);
+    connect(m_filter, &QLineEdit::textChanged, this, &AllPagesWindow::filter);
+    connect(m_filter, &QLineEdit::returnPressed, this, [this] { view(m_list->currentIndex()); });
+
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new HeadingDelegate(m_list));
+    // Every row is one line of the same font: the list then lays out 100,000 rows at once.
+    m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAccessibleName(tr("Installed pages by section"));
+    m_list->setAccessibleDescription(keys);
+    m_list->setToolTip(keys);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListView::activated, this, &AllPagesWindow::view);
+
+    m_count->setAccessibleName(tr("Pages listed"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_filter);
+    layout->addWidget(m_list);
+    layout->addWidget(m_count);
+    setFocusProxy(m_filter);
+
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+
+    // Wide enough for a name and its description, in the font in use; never past the screen.
+    const QFontMetrics metrics = fontMetrics();
+    QSize size(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 32);
+    if (const QScreen* screen = parent ? parent->screen() : this->screen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    resize(size);
+
+    connect(index, &navigation::PageIndex::loaded, this, [this] {
+        m_rows->reload();
+        showFirst();
+    });
+    index->load();
+    showFirst();
+}
+
+void AllPagesWindow::filter(const QString& typed)
+{
+    m_rows->filter(typed);
+    showFirst();
+}
+
+// Return views the first page listed until another is chosen.
+void AllPagesWindow::showFirst()
+{
+    m_list->setCurrentIndex(m_rows->index(m_rows->firstPage()));
+    m_list->scrollToTop();
+    tell();
+}
+
+void AllPagesWindow::tell()
+{
+    if (!m_index->isLoaded())
+        m_count->setText(tr("Reading the index of installed pages\u2026"));
+    else if (m_index->size() == 0)
+        m_count->setText(tr("man-db's index lists no pages (mandb makes it)."));
+    else if (m_filter->text().trimmed().isEmpty())
+        m_count->setText(tr("%L1 pages").arg(m_rows->pages()));
+    else
+        m_count->setText(tr("%L1 of %L2 pages").arg(m_rows->pages()).arg(m_index->size()));
+}
+
+void AllPagesWindow::view(const QModelIndex& index)
+{
+    if (!index.isValid() || m_rows->isHeading(index.row()))
+        return;
+    mainWindow* window = mainWindow::instance();
+    window->viewPage(m_rows->words(index.row()));
+    window->raise();
+    window->activateWindow();
+    close();
+}
+
+bool AllPagesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The field keeps the focus: the keys that move through the list go to it from there.
+    if (watched == m_filter) {
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QCoreApplication::sendEvent(m_list, event);
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Typing in the list goes on in the field.
+    if (watched == m_list && !key->text().isEmpty() && key->text().at(0).isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_filter->setFocus();
+        QCoreApplication::sendEvent(m_filter, event);
+        return true;
+    }
+    return false;
+}
+
+} // namespace pages::allpages

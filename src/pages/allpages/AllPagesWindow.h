@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QModelIndex;
+
+namespace pages
+{
+class mainWindow;
+}
+
+namespace pages::navigation
+{
+class PageIndex;
+}
+
+namespace pages::allpages
+{
+
+class SectionRows;
+
+// Every installed page by section, from man-db's index as the offers have it, filtered as the
+// user types; the chosen page is viewed in the main window. The keyboard does it all: type, Up
+// and Down (Page Up, Page Down) choose, Return views the page and closes the window, Esc closes
+// it.
+class AllPagesWindow : public QWidget
+{
+    Q_OBJECT
+  public:
+    // Shows the window of every page for a main window, from that window's index: made the first
+    // time, brought forward after.
+    static AllPagesWindow* open(mainWindow* window);
+
+    AllPagesWindow(navigation::PageIndex* index, QWidget* parent);
+
+    QLineEdit* filterField() const { return m_filter; }
+    QListView* list() const { return m_list; }
+    const SectionRows* rows() const { return m_rows; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void filter(const QString& typed);
+    void showFirst();
+    void tell();
+    void view(const QModelIndex& index);
+
+    navigation::PageIndex* m_index;
+    SectionRows* m_rows;
+    QLineEdit* m_filter;
+    QListView* m_list;
+    QLabel* m_count;
+};
+
+} // namespace pages::allpages
