@@ -161,6 +161,8 @@ void mainWindow::AddMenuHandlers()
     menuHandlers().add(QStringLiteral("FileSavePdf"), [this] { return FileSavePdf_Action(); });
     menuHandlers().add(QStringLiteral("FilePrint"), [this] { return FilePrint_Action(); });
     menuHandlers().add(QStringLiteral("FindFind"), [this] { return FindFind_Action(); });
+    menuHandlers().add(QStringLiteral("FindSearchAllPages"),
+                       [this] { return FindSearchAllPages_Action(); });
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* event)

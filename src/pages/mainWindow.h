@@ -54,10 +54,11 @@ class mainWindow : public framework::Window
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
 
-    // Menu handlers, defined with their features: output/ and find/.
+    // Menu handlers, defined with their features: output/, find/ and find/allpages/.
     bool FileSavePdf_Action();
     bool FilePrint_Action();
     bool FindFind_Action();
+    bool FindSearchAllPages_Action();
 
   signals:
     // A View has put the whole page into the text area (a page man does not know included).
