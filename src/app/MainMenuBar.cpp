@@ -36,6 +36,8 @@ void MainMenuBar::Untitled1()
     const QString find = QStringLiteral("FindtextMenu");
     addMenu(find, tr("&Find"));
     addItem(find, QStringLiteral("FindFind"), tr("Find text"));
+    addItem(find, QStringLiteral("FindSearchAllPages"), tr("Search all pages…"))
+        ->setShortcut(QKeySequence(tr("Ctrl+Shift+F")));
 }
 
 } // namespace app
