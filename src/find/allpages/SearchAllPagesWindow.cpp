@@ -96,7 +96,6 @@ QPushButton* SearchAllPagesWindow::StopIndexing() const
 void SearchAllPagesWindow::Layout()
 {
     setWindowTitle(tr("Search all pages"));
-    resize(640, 520);
 }
 
 void SearchAllPagesWindow::CreateControls()
@@ -244,6 +243,7 @@ void SearchAllPagesWindow::addHits(const QList<Hit>& hits)
 void SearchAllPagesWindow::ended(const SearchEnd& end)
 {
     m_search->deleteLater();
+    m_search.clear();
     QString text = end.pages == 0   ? (Words()->isChecked() ? tr("No page holds every word.")
                                                             : tr("No page has a match."))
                    : end.pages == 1 ? tr("1 page found.")

@@ -42,6 +42,8 @@ class SearchAllPagesWindow : public framework::Window
     void open(int row);
     bool searching() const { return !m_search.isNull(); }
     HitList* hits() const { return m_hits; }
+    // Room for a page's name and a line of it beside each other.
+    QSize sizeHint() const override { return {640, 520}; }
 
   signals:
     void searchEnded();

@@ -15,7 +15,7 @@ namespace
 {
 
 // How often pages found are handed to the window.
-constexpr int handOverMs = 40;
+constexpr int handOverMs = 10;
 
 QString pageTitle(const ShownPage& page)
 {
