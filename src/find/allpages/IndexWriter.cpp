@@ -66,11 +66,16 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     for (const PageFile& file : found)
         byPath.insert(file.path, &file);
     QHash<QString, bool> unchanged;
-    if (!m_index.begin()) {
+    const auto files = m_index.begin() ? m_index.files() : std::nullopt;
+    if (!files) {
         failWith();
         return std::nullopt;
     }
-    for (const KnownFile& known : m_index.files()) {
+    for (const KnownFile& known : *files) {
+        if (m_abandoned) {
+            m_index.commit();
+            return std::nullopt;
+        }
         const PageFile* file = byPath.value(known.path);
         if (!file) {
             if (!m_index.remove(known.path)) {

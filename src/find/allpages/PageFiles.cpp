@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace find::allpages
 {
@@ -34,6 +36,37 @@ QStringList languageFolders()
             folders.append(folders.last().first(at));
     folders.removeDuplicates();
     return folders;
+}
+
+// A file in a folder of pages, as the folder lists it.
+struct Entry {
+    QString name;
+    qint64 modified = 0;
+    qint64 size = 0;
+    bool link = false;
+};
+
+// The regular files in a folder, and links to them, in order of their names. A folder may hold
+// thousands of pages: each is looked at from the folder, not by its whole path.
+std::vector<Entry> entriesIn(const QString& folder)
+{
+    std::vector<Entry> entries;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat status;
+        if (entry->d_name[0] == '.' ||
+            ::fstatat(::dirfd(listing), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        entries.push_back({QFile::decodeName(entry->d_name),
+                           qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
+                           status.st_size, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
 }
 
 int sectionRank(const QString& section)
@@ -101,25 +134,24 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
             for (const QString& sectionFolder : sectionFolders(folder)) {
                 if (abandoned)
                     return pages;
-                const QDir pagesFolder(folder.filePath(sectionFolder));
-                for (const QString& fileName : pagesFolder.entryList(QDir::Files, QDir::Name)) {
+                const QString pagesFolder = folder.filePath(sectionFolder);
+                for (const Entry& entry : entriesIn(pagesFolder)) {
                     PageFile file;
-                    if (!readName(fileName, sectionFolder.mid(3), file))
+                    if (!readName(entry.name, sectionFolder.mid(3), file))
                         continue;
-                    const QFileInfo info(pagesFolder.filePath(fileName));
-                    file.path = info.filePath();
+                    file.path = pagesFolder + QLatin1Char('/') + entry.name;
                     if (seen.contains(file.path))
                         continue;
                     seen.insert(file.path);
-                    file.modified = info.lastModified().toMSecsSinceEpoch();
-                    file.size = info.size();
+                    file.modified = entry.modified;
+                    file.size = entry.size;
                     const QString key = file.section + QLatin1Char(' ') + file.name.toLower();
                     file.words = shownByWords.contains(key)
                                      ? file.path
                                      : file.section + QLatin1Char(' ') + file.name;
                     shownByWords.insert(key);
-                    if (info.isSymLink())
-                        file.linkTo = info.canonicalFilePath();
+                    if (entry.link && QFileInfo(file.path).isSymLink())
+                        file.linkTo = QFileInfo(file.path).canonicalFilePath();
                     (file.linkTo.isEmpty() ? pages : links).push_back(std::move(file));
                 }
             }

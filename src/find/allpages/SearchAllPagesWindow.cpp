@@ -174,6 +174,16 @@ void SearchAllPagesWindow::CreateControls0()
     setTabOrder(results, stop);
 }
 
+void SearchAllPagesWindow::closeEvent(QCloseEvent* event)
+{
+    // Nothing more reaches a closed window: its search is abandoned, the index's progress not
+    // shown.
+    m_typing.stop();
+    delete m_search;
+    IndexUpdate::instance()->disconnect(this);
+    framework::Window::closeEvent(event);
+}
+
 void SearchAllPagesWindow::searchLater()
 {
     m_typing.start();
@@ -248,6 +258,9 @@ void SearchAllPagesWindow::ended(const SearchEnd& end)
                                                             : tr("No page has a match."))
                    : end.pages == 1 ? tr("1 page found.")
                                     : tr("%1 pages found.").arg(number(end.pages));
+    if (end.listed < end.pages)
+        text = tr("%1 pages found; the %2 most relevant are listed.")
+                   .arg(number(end.pages), number(end.listed));
     if (end.unfinished > 0)
         text += QLatin1Char(' ') + tr("%1 pages need too much backtracking to be searched to "
                                       "the end.")

@@ -51,6 +51,7 @@ class SearchAllPagesWindow : public framework::Window
   protected:
     void Layout() override;
     void CreateControls() override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateControls0();

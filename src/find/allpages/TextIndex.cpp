@@ -20,6 +20,8 @@ namespace
 constexpr int applicationId = 0x54617276;
 constexpr int formatVersion = 1;
 constexpr int busyWaitMs = 5000;
+// Texts read in turns by the threads of a search.
+constexpr int textsInARun = 32;
 
 const char* const schema = R"(
 CREATE TABLE files(
@@ -240,15 +242,27 @@ bool TextIndex::open(const QString& path, Access access)
         removeFiles(path);
         return connect(name, flags | SQLITE_OPEN_NOFOLLOW) && usable() == Check::Usable;
     }
-    // A folder that is full or cannot be written has no room for the shared memory beside the
-    // file that readers use: what the file holds is read as it stands. Read that way while a
-    // writer commits, a page may seem damaged, which is then never told as damage.
-    if (!writing && check == Check::Failed) {
-        m_asItStands = true;
-        return connect("file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1",
-                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) &&
-               usable() == Check::Usable;
+    return !writing && check == Check::Failed && openAsItStands(path);
+}
+
+bool TextIndex::openAsItStands(const QString& path)
+{
+    close();
+    m_problem.clear();
+    m_damaged = false;
+    // Read that way while a writer commits, a page may seem damaged: that is never told as
+    // damage.
+    m_asItStands = true;
+    if (sqlite3_open_v2(("file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1").constData(),
+                        &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
+                        nullptr) != SQLITE_OK) {
+        fail();
+        close();
+        return false;
     }
+    if (verify(path, false) == Check::Usable)
+        return true;
+    close();
     return false;
 }
 
@@ -265,8 +279,12 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
     const auto pageSize = pragma("PRAGMA page_size");
     if (!id || !version || !pages || !pageSize)
         return failed();
-    if (*id == 0 && *version == 0 && *pages == 0)
-        return create() ? Check::Usable : Check::Failed;
+    if (*id == 0 && *version == 0 && *pages == 0) {
+        if (writing)
+            return create() ? Check::Usable : Check::Failed;
+        m_problem = tr("There is no index yet");
+        return Check::Stale;
+    }
     if (*id != applicationId || *version != formatVersion) {
         m_problem = tr("The index was made by another version");
         return Check::Stale;
@@ -325,14 +343,14 @@ void TextIndex::rollback()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::vector<KnownFile> TextIndex::files()
+std::optional<std::vector<KnownFile>> TextIndex::files()
 {
     std::vector<KnownFile> known;
     Statement statement(*this, "SELECT path, modified, size, words FROM files");
     while (statement.next())
         known.push_back(
             {statement.text(0), statement.integer(1), statement.integer(2), statement.text(3)});
-    return known;
+    return statement.failed() ? std::nullopt : std::optional(std::move(known));
 }
 
 std::optional<qint64> TextIndex::textOf(const QString& path)
@@ -436,16 +454,18 @@ std::vector<qint64> TextIndex::textsWithWords(const QStringList& words)
                        QLatin1Char('"'));
     std::vector<qint64> found;
     Statement statement(*this, "SELECT rowid FROM words WHERE words MATCH ? "
-                               "ORDER BY bm25(words, 10.0, 5.0, 1.0)");
+                               "ORDER BY bm25(words, 10.0, 5.0, 1.0), rowid");
     statement.bind(1, phrases.join(QLatin1Char(' ')));
     while (statement.next())
         found.push_back(statement.integer(0));
     return statement.failed() ? std::vector<qint64>() : found;
 }
 
-bool TextIndex::everyText(const std::function<bool(qint64, const QString&)>& take)
+bool TextIndex::everyText(int part, int parts,
+                          const std::function<bool(qint64, const QString&)>& take)
 {
-    Statement statement(*this, "SELECT id, body FROM texts ORDER BY id");
+    Statement statement(*this, "SELECT id, body FROM texts WHERE (id / ?) % ? = ? ORDER BY id");
+    statement.bind(1, qint64(textsInARun)).bind(2, qint64(parts)).bind(3, qint64(part));
     while (statement.next())
         if (!take(statement.integer(0), unpacked(statement.blob(1))))
             return true;

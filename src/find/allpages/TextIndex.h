@@ -59,6 +59,10 @@ class TextIndex
     // For writing, the file and its folder are made when missing, and a file of another format
     // or a damaged one is made anew. False when it cannot be opened; problem() tells why.
     bool open(const QString& path, Access access);
+    // For reading, a file in a folder that is full or cannot be written, which may leave no room
+    // for what readers share beside it (the log of changes is not read then).
+    bool openAsItStands(const QString& path);
+    bool asItStands() const { return m_asItStands; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
     QString problem() const { return m_problem; }
@@ -71,7 +75,7 @@ class TextIndex
     bool commit();
     void rollback();
 
-    std::vector<KnownFile> files();
+    std::optional<std::vector<KnownFile>> files();
     // The file's text, shared with other files that show the same; none when man could not
     // format it.
     bool store(const PageFile& file, const std::optional<PageText>& text);
@@ -85,8 +89,10 @@ class TextIndex
     // in the description, then in the body. Words are told apart as the index tells them
     // (letters and digits; case ignored).
     std::vector<qint64> textsWithWords(const QStringList& words);
-    // Every text in the order stored, until take returns false.
-    bool everyText(const std::function<bool(qint64 id, const QString& body)>& take);
+    // Every text of one part of parts, in the order stored, until take returns false. The
+    // texts are dealt to the parts in short runs, so that parts read at once move on together.
+    bool everyText(int part, int parts,
+                   const std::function<bool(qint64 id, const QString& body)>& take);
     std::optional<QString> body(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
 

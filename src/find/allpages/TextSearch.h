@@ -20,7 +20,9 @@ struct Hit {
 
 // How a search ended.
 struct SearchEnd {
+    // Pages found, and of those, listed: words list the most relevant only.
     int pages = 0;
+    int listed = 0;
     // Pages whose search the engine gave up (too much backtracking).
     int unfinished = 0;
     // Why the index could not be read; empty when it could.
@@ -29,8 +31,9 @@ struct SearchEnd {
 };
 
 // A search of every page's text in a thread of its own, reading the index as it stands, also
-// while an update writes it. Words find the pages holding every word, most relevant first; an
-// expression (PCRE2, as Find) finds every page with a match. Pages found are handed over as they
+// while an update writes it. Words find the pages holding every word, most relevant first, and
+// list the first thousand; an expression (PCRE2, as Find) finds every page with a match, in
+// the order the index holds them. Pages found are handed over as they
 // come. Destroying the object abandons the search within a fraction of a second.
 class TextSearch : public QObject
 {
