@@ -9,6 +9,7 @@
 #include "find/allpages/PageFiles.h"
 #include "find/allpages/SearchAllPagesWindow.h"
 #include "find/allpages/TextIndex.h"
+#include "find/allpages/TextSearch.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <random>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 using app::App;
@@ -46,6 +48,16 @@ void tell(const QString& line)
 {
     std::printf("# %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// Processor time of this process so far, all its threads, in milliseconds: beside the time on
+// the clock, what the work itself took on a machine that others use too.
+double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double median(std::vector<double> values)
@@ -130,6 +142,7 @@ void writePages(const QString& manpath, int count, int words, unsigned seed)
 
 struct Update {
     double seconds = 0;
+    double processorMs = 0; // of this process, not of the man it runs
     int indexed = 0;
     int total = 0;
 };
@@ -142,11 +155,13 @@ Update update()
     QObject::connect(update, &IndexUpdate::ended, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const double processor = processorMs();
     update->start();
     loop.exec();
     if (!update->problem().isEmpty())
         tell("update problem: " + update->problem());
-    return {timer.nsecsElapsed() / 1e9, update->progress().indexed, update->progress().total};
+    return {timer.nsecsElapsed() / 1e9, processorMs() - processor, update->progress().indexed,
+            update->progress().total};
 }
 
 double indexMb()
@@ -159,7 +174,8 @@ double indexMb()
 
 struct Search {
     double firstMs = 0; // the first page shown
-    double allMs = 0;   // every page found, with its line
+    double allMs = 0;   // every page listed, with its line
+    double processorMs = 0;
     int pages = 0;
 };
 
@@ -180,9 +196,11 @@ Search search(const QString& query, bool words)
         });
     QObject::connect(window, &SearchAllPagesWindow::searchEnded, &loop, &QEventLoop::quit);
     timer.start();
+    const double processor = processorMs();
     QTest::keyClick(window->Query(), Qt::Key_Return);
     loop.exec();
     times.allMs = timer.nsecsElapsed() / 1e6;
+    times.processorMs = processorMs() - processor;
     QObject::disconnect(first);
     times.pages = window->hits()->rowCount();
     if (times.firstMs == 0)
@@ -190,35 +208,65 @@ Search search(const QString& query, bool words)
     return times;
 }
 
+// How long the threads of a search that backtracks without end still run once its window is
+// closed.
+double abandonedMs()
+{
+    SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
+    window->show();
+    window->Expression()->setChecked(true);
+    window->Query()->setText("(.{0,40}){3}[\\x01\\x02]");
+    QTest::keyClick(window->Query(), Qt::Key_Return);
+    QTest::qWait(500);
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    while (find::allpages::textSearchesRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return timer.nsecsElapsed() / 1e6;
+}
+
 void measureSearches(const char* prefix, const QStringList& words, const QStringList& patterns)
 {
     std::vector<double> first;
     std::vector<double> all;
+    std::vector<double> processor;
     for (const QString& query : words) {
         search(query, true); // the index's pages in the system's cache
         const Search times = search(query, true);
-        tell(QStringLiteral("words \"%1\": %2 pages, first after %3 ms, all after %4 ms")
+        tell(QStringLiteral("words \"%1\": %2 pages listed, first after %3 ms, all after %4 ms, "
+                            "%5 ms of processor time")
                  .arg(query)
                  .arg(times.pages)
                  .arg(times.firstMs, 0, 'f', 1)
-                 .arg(times.allMs, 0, 'f', 1));
+                 .arg(times.allMs, 0, 'f', 1)
+                 .arg(times.processorMs, 0, 'f', 1));
         first.push_back(times.firstMs);
         all.push_back(times.allMs);
+        processor.push_back(times.processorMs);
     }
     report(QByteArray(prefix).append("words_ms").constData(), median(first));
     report(QByteArray(prefix).append("words_all_ms").constData(), median(all));
+    report(QByteArray(prefix).append("words_cpu_ms").constData(), median(processor));
     std::vector<double> expressions;
+    processor.clear();
     for (const QString& pattern : patterns) {
         search(pattern, false);
         const Search times = search(pattern, false);
-        tell(QStringLiteral("expression \"%1\": %2 pages, all after %3 ms")
+        tell(QStringLiteral("expression \"%1\": %2 pages, all after %3 ms, %4 ms of processor "
+                            "time")
                  .arg(pattern)
                  .arg(times.pages)
-                 .arg(times.allMs, 0, 'f', 1));
+                 .arg(times.allMs, 0, 'f', 1)
+                 .arg(times.processorMs, 0, 'f', 1));
         expressions.push_back(times.allMs);
+        processor.push_back(times.processorMs);
     }
-    if (!expressions.empty())
+    if (!expressions.empty()) {
         report(QByteArray(prefix).append("regex_ms").constData(), median(expressions));
+        report(QByteArray(prefix).append("regex_cpu_ms").constData(), median(processor));
+        report(QByteArray(prefix).append("regex_abandoned_ms").constData(), abandonedMs());
+    }
 }
 
 // The files man-db's own full-text search names for a word, and how long it took.
@@ -475,9 +523,14 @@ void measureIndex(const char* prefix, const QStringList& words, const QStringLis
     report(QByteArray(prefix).append("index_pages_per_s").constData(),
            build.total / std::max(build.seconds, 1e-9));
     std::vector<double> updates;
-    for (int i = 0; i < 5; ++i)
-        updates.push_back(update().seconds * 1000);
+    std::vector<double> processor;
+    for (int i = 0; i < 5; ++i) {
+        const Update again = update();
+        updates.push_back(again.seconds * 1000);
+        processor.push_back(again.processorMs);
+    }
     report(QByteArray(prefix).append("index_update_ms").constData(), median(updates));
+    report(QByteArray(prefix).append("index_update_cpu_ms").constData(), median(processor));
     report(QByteArray(prefix).append("index_mb").constData(), indexMb());
     measureSearches(prefix, words, patterns);
     compareWithManK(words.mid(0, manKWords));
@@ -500,6 +553,7 @@ void measureScale(const QString& manpath, int count)
     Vocabulary vocabulary(11);
     QElapsedTimer timer;
     timer.start();
+    double quarterStart = processorMs();
     const size_t quarter = std::max<size_t>(1, files.size() / 4);
     for (size_t i = 0; i < files.size(); ++i) {
         // man's layout of the page: a header, headings at the margin, indented text.
@@ -513,22 +567,30 @@ void measureScale(const QString& manpath, int count)
             QCoreApplication::processEvents();
             report(QStringLiteral("scale_store_quarter%1_s").arg((i + 1) / quarter).toUtf8(),
                    timer.nsecsElapsed() / 1e9);
+            report(QStringLiteral("scale_store_quarter%1_cpu_s").arg((i + 1) / quarter).toUtf8(),
+                   (processorMs() - quarterStart) / 1e3);
             timer.restart();
+            quarterStart = processorMs();
         }
     }
     writer.finish();
     report("scale_pages", files.size());
     report("scale_index_mb", indexMb());
     std::vector<double> updates;
-    for (int i = 0; i < 3; ++i)
-        updates.push_back(update().seconds * 1000);
+    std::vector<double> processor;
+    for (int i = 0; i < 3; ++i) {
+        const Update again = update();
+        updates.push_back(again.seconds * 1000);
+        processor.push_back(again.processorMs);
+    }
     report("scale_index_update_ms", median(updates));
+    report("scale_index_update_cpu_ms", median(processor));
     measureSearches("scale_search_",
                     {vocabulary.word(3), vocabulary.word(300), vocabulary.word(4000),
                      vocabulary.word(3) + ' ' + vocabulary.word(40)},
-                    {});
+                    {vocabulary.word(4000), "^NAME$"});
     // Every page found: the window holds them all.
-    search(vocabulary.word(0), true);
+    search("^NAME$", false);
     report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
     report("scale_window_rss_mb", residentMb("VmRSS:"));
     report("scale_peak_rss_mb", residentMb("VmHWM:"));

@@ -4,6 +4,7 @@
 #include "find/MatchSearch.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <limits>
@@ -88,6 +89,9 @@ std::vector<std::pair<QPointer<QThread>, std::shared_ptr<TextSearch::Job>>> runn
 // read as it stands.
 template <class Read> void readIndex(TextSearch::Job& job, Read read)
 {
+    // Before the first update, nothing is found; the window tells how far the index is.
+    if (!QFileInfo::exists(TextIndex::defaultPath()))
+        return;
     TextIndex index;
     if (index.open(TextIndex::defaultPath(), TextIndex::Access::Read)) {
         index.stopWhen(&job.abandoned);
