@@ -927,13 +927,19 @@ void MainWindowTest::windowMenus()
         for (QAction* item : menu->menu()->actions())
             if (!item->isSeparator())
                 shortcuts.insert(item->text(), item->shortcut().toString());
-    const QMap<QString, QString> expected{
-        {"&Back", "Alt+Left"},         {"&Forward", "Alt+Right"},
-        {"&Next match", "F3"},         {"&Previous match", "Shift+F3"},
-        {"Zoom &in", "Ctrl++"},        {"Zoom &out", "Ctrl+-"},
-        {"&Actual size", "Ctrl+0"},    {"&Stop", "Esc"},
-        {"Tarvelle &manual", "F1"},    {"&About Tarvelle", ""},
-        {"&Contents…", "Ctrl+Shift+O"}};
+    const QMap<QString, QString> expected{{"&Back", "Alt+Left"},
+                                          {"&Forward", "Alt+Right"},
+                                          {"&Next match", "F3"},
+                                          {"&Previous match", "Shift+F3"},
+                                          {"Zoom &in", "Ctrl++"},
+                                          {"Zoom &out", "Ctrl+-"},
+                                          {"&Actual size", "Ctrl+0"},
+                                          {"&Stop", "Esc"},
+                                          {"Tarvelle &manual", "F1"},
+                                          {"&About Tarvelle", ""},
+                                          {"&Contents…", "Ctrl+Shift+O"},
+                                          {"&All pages…", "Ctrl+Shift+A"},
+                                          {"&Search all pages…", "Ctrl+Shift+F"}};
     QCOMPARE(shortcuts, expected);
 
     RecordingDialogs dialogs;

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "find/allpages/IndexUpdate.h"
 #include "framework/Dialogs.h"
 #include "framework/Quit.h"
 #include "pages/icoman.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     }
     framework::quitOnTerminationSignals();
     pages::mainWindow* window = pages::mainWindow::instance();
+    find::allpages::IndexUpdate::startAfterFirstPage(window);
     if (!commandLine.page.isEmpty())
         // Once the event loop runs, so the window is up before man is.
         QMetaObject::invokeMethod(

@@ -1,4 +1,5 @@
 #include "PageZoom.h"
+#include "allpages/AllPagesWindow.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "mainWindow.h"
@@ -34,6 +35,10 @@ void mainWindow::addWindowMenus()
     go->addSeparator();
     addItem(go, tr("&Contents…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
             [this] { showContents(); });
+    addItem(go, tr("&All pages…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+            [this] { allpages::AllPagesWindow::open(this); });
+    addItem(go, tr("&Search all pages…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+            [this] { showSearchAllPages(); });
     go->addSeparator();
     addItem(go, tr("&Next match"), {QKeySequence(Qt::Key_F3)}, [this] { FindNext_Action(); });
     addItem(go, tr("&Previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},

@@ -62,13 +62,15 @@ class mainWindow : public framework::Window
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
 
-    // Menu handlers, defined with their features: output/ and find/.
+    // Menu handlers, defined with their features: output/, find/ and find/allpages/.
     bool FileSavePdf_Action();
     bool FilePrint_Action();
     bool FindFind_Action();
     // F3 and Shift+F3: the next and the previous match of the last Find.
     bool FindNext_Action();
     bool FindPrevious_Action();
+    // The window that searches the text of every installed page.
+    void showSearchAllPages();
 
     // The page's font a point larger or smaller; 0 for the theme's size.
     void zoom(int steps);

@@ -444,6 +444,86 @@ for _ in $(seq 1 20); do kill -0 "$child" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$child" 2>/dev/null && { kill "$child"; fail "man's child still runs after SIGTERM"; }
 ran+=(15)
 
+step "16: Search all pages for words, open the page found with the keyboard: the match is selected"
+cp -r "$manpath" "$work/searched"
+index="$XDG_CACHE_HOME/tarvelle/search-index.sqlite"
+indexed_pages() { sqlite3 "$index" 'SELECT count(*) FROM files' 2>/dev/null || echo 0; }
+MANPATH="$work/searched" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+click 323 73
+xdotool key ctrl+shift+f
+window_titled "Search all pages" >/dev/null || fail "no Search all pages window"
+# The index is brought up to date on first use.
+pages=$(find "$work/searched" -type f | wc -l)
+for _ in $(seq 1 150); do
+    [ "$(indexed_pages)" = "$pages" ] && break
+    sleep 0.2
+done
+[ "$(indexed_pages)" = "$pages" ] || fail "the index holds $(indexed_pages) of $pages pages"
+xdotool type --delay 20 "needle again"
+xdotool key Return # searches, and the pages found take the keys
+sleep 1
+shot 16-found
+xdotool key Return # views the page found first
+sleep 1.5
+shot 16-opened
+[ "$(red_pixels)" -gt 20 ] || fail "the matches are not coloured in the page viewed"
+xdotool key Tab Tab ctrl+c # from the field to the page, whose selection is copied
+sleep 0.3
+[ "$(clipboard)" = needle ] || fail "the match is not selected: '$(clipboard)'"
+xdotool key F3 ctrl+c
+sleep 0.3
+[ "$(clipboard)" = needle ] || fail "F3 does not select the next match: '$(clipboard)'"
+[ "$(field_text)" = "1 tarvfix" ] || fail "the page found is not the one viewed: $(field_text)"
+xdotool key ctrl+q
+ends_cleanly "after searching all pages"
+ran+=(16)
+
+step "17: Ctrl+Q while the index is being made: the program ends, the index keeps what it holds"
+mkdir -p "$work/many/man1" "$work/slowman"
+for i in $(seq 1 30); do
+    printf '.TH TARVMANY%s 1\n.SH NAME\ntarvmany%s \\- page %s of many\n' "$i" "$i" "$i" \
+        >"$work/many/man1/tarvmany$i.1"
+done
+mkfifo "$work/slowman/gate" # never opened: the pages 2 and 20 to 29 are never formatted
+cat >"$work/slowman/man" <<'TOOL'
+#!/bin/sh
+for page; do :; done
+case "$page" in
+*tarvmany2*) echo $$ >>"$(dirname "$0")/pids"; read _ <"$(dirname "$0")/gate" ;;
+esac
+exec /usr/bin/man "$@"
+TOOL
+chmod +x "$work/slowman/man"
+rm -f "$index"*
+PATH="$work/slowman:$PATH" MANPATH="$work/many" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+click 323 73
+xdotool key ctrl+shift+f
+window_titled "Search all pages" >/dev/null || fail "no Search all pages window"
+for _ in $(seq 1 150); do
+    [ "$(indexed_pages)" -ge 11 ] && [ "$(wc -l <"$work/slowman/pids" 2>/dev/null)" = 2 ] && break
+    sleep 0.2
+done
+[ "$(indexed_pages)" -ge 11 ] || fail "the pages before the slow ones are not indexed"
+shot 17-indexing
+xdotool key ctrl+q
+for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running 2 s after Ctrl+Q during the index's build"
+ends_cleanly "after Ctrl+Q during the index's build"
+while read -r pid; do
+    kill -0 "$pid" 2>/dev/null && fail "man left running after the program ended"
+done <"$work/slowman/pids"
+[ "$(sqlite3 "$index" 'PRAGMA integrity_check')" = ok ] || fail "the index is damaged after Ctrl+Q"
+[ "$(indexed_pages)" -ge 11 ] || fail "the index lost what it held: $(indexed_pages) pages"
+ran+=(17)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

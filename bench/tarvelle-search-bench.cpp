@@ -1,0 +1,647 @@
+// Measures Search all pages: building and updating the index of every page's text, searches by
+// words and by regular expression, beside man-db's own full-text search (man -K), on pages it
+// makes itself, on this system's pages (--system) or on many small pages (--scale).
+// Prints one figure per line: "name value".
+
+#include "app/App.h"
+#include "find/allpages/IndexUpdate.h"
+#include "find/allpages/IndexWriter.h"
+#include "find/allpages/PageFiles.h"
+#include "find/allpages/SearchAllPagesWindow.h"
+#include "find/allpages/TextIndex.h"
+#include "find/allpages/TextSearch.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+using app::App;
+using find::allpages::IndexUpdate;
+using find::allpages::SearchAllPagesWindow;
+using find::allpages::TextIndex;
+
+namespace
+{
+
+void report(const char* name, double value)
+{
+    std::printf("%s %.2f\n", name, value);
+    std::fflush(stdout);
+}
+
+void tell(const QString& line)
+{
+    std::printf("# %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Processor time of this process so far, all its threads, in milliseconds: beside the time on
+// the clock, what the work itself took on a machine that others use too.
+double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double residentMb(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Words drawn from a made-up vocabulary by Zipf's law, as a language's words are.
+class Vocabulary
+{
+  public:
+    explicit Vocabulary(unsigned seed) : m_random(seed)
+    {
+        const QStringList syllables{"ka",  "lo", "mi",  "re",  "su",  "ta",  "ven", "dor", "pli",
+                                    "gra", "nu", "tho", "fes", "zan", "qui", "bel", "sor", "ux"};
+        for (int rank = 0; m_words.size() < 6000; ++rank) {
+            QString word;
+            for (int part = rank; word.isEmpty() || part > 0; part /= int(syllables.size()))
+                word += syllables[part % syllables.size()];
+            m_words.append(word);
+        }
+        double total = 0;
+        for (int rank = 1; rank <= m_words.size(); ++rank)
+            m_cumulative.push_back(total += 1.0 / rank);
+    }
+    const QString& word(int rank) const { return m_words[rank]; }
+    const QString& next()
+    {
+        const double at = std::uniform_real_distribution<>(0, m_cumulative.back())(m_random);
+        return m_words[std::lower_bound(m_cumulative.begin(), m_cumulative.end(), at) -
+                       m_cumulative.begin()];
+    }
+    QString sentence(int words)
+    {
+        QStringList chosen;
+        for (int i = 0; i < words; ++i)
+            chosen.append(next());
+        return chosen.join(' ') + '.';
+    }
+
+  private:
+    QStringList m_words;
+    std::vector<double> m_cumulative;
+    std::mt19937 m_random;
+};
+
+// A page source whose text holds roughly words words, with an option list as man pages have.
+QByteArray pageSource(const QString& name, Vocabulary& vocabulary, int words)
+{
+    QString source = QStringLiteral(".TH %1 1 2026-12-01 Bench Bench\n.SH NAME\n%2 \\- %3\n"
+                                    ".SH DESCRIPTION\n")
+                         .arg(name.toUpper(), name, vocabulary.sentence(5));
+    for (int written = 0; written < words; written += 40) {
+        source += vocabulary.sentence(40) + "\n.TP\n.B \\-\\-" + vocabulary.next() + "\n";
+    }
+    return source.toUtf8();
+}
+
+void writePages(const QString& manpath, int count, int words, unsigned seed)
+{
+    QDir(manpath).mkpath("man1");
+    Vocabulary vocabulary(seed);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("tarvgen%1").arg(i, 6, 10, QLatin1Char('0'));
+        QFile file(QStringLiteral("%1/man1/%2.1").arg(manpath, name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(pageSource(name, vocabulary, words)) < 0)
+            qFatal("cannot write the benchmark's pages");
+    }
+}
+
+struct Update {
+    double seconds = 0;
+    double processorMs = 0; // of this process, not of the man it runs
+    int indexed = 0;
+    int total = 0;
+};
+
+// One update of the index, to its end.
+Update update()
+{
+    IndexUpdate* update = IndexUpdate::instance();
+    QEventLoop loop;
+    QObject::connect(update, &IndexUpdate::ended, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    const double processor = processorMs();
+    update->start();
+    loop.exec();
+    if (!update->problem().isEmpty())
+        tell("update problem: " + update->problem());
+    return {timer.nsecsElapsed() / 1e9, processorMs() - processor, update->progress().indexed,
+            update->progress().total};
+}
+
+double indexMb()
+{
+    qint64 bytes = 0;
+    for (const char* suffix : {"", "-wal"})
+        bytes += QFileInfo(TextIndex::defaultPath() + suffix).size();
+    return bytes / 1048576.0;
+}
+
+struct Search {
+    double firstMs = 0; // the first page shown
+    double allMs = 0;   // every page listed, with its line
+    double processorMs = 0;
+    int pages = 0;
+};
+
+// A search as typed into the window, followed to the first page shown and to its end.
+Search search(const QString& query, bool words)
+{
+    SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
+    window->show();
+    (words ? window->Words() : window->Expression())->setChecked(true);
+    window->Query()->setText(query);
+    Search times;
+    QElapsedTimer timer;
+    QEventLoop loop;
+    const auto first =
+        QObject::connect(window->hits(), &QAbstractItemModel::rowsInserted, &loop, [&] {
+            if (times.firstMs == 0)
+                times.firstMs = timer.nsecsElapsed() / 1e6;
+        });
+    QObject::connect(window, &SearchAllPagesWindow::searchEnded, &loop, &QEventLoop::quit);
+    timer.start();
+    const double processor = processorMs();
+    QTest::keyClick(window->Query(), Qt::Key_Return);
+    loop.exec();
+    times.allMs = timer.nsecsElapsed() / 1e6;
+    times.processorMs = processorMs() - processor;
+    QObject::disconnect(first);
+    times.pages = window->hits()->rowCount();
+    if (times.firstMs == 0)
+        times.firstMs = times.allMs;
+    return times;
+}
+
+// How long the threads of a search that backtracks without end still run once its window is
+// closed.
+double abandonedMs()
+{
+    SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
+    window->show();
+    window->Expression()->setChecked(true);
+    window->Query()->setText("(.{0,40}){3}[\\x01\\x02]");
+    QTest::keyClick(window->Query(), Qt::Key_Return);
+    QTest::qWait(500);
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    while (find::allpages::textSearchesRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void measureSearches(const char* prefix, const QStringList& words, const QStringList& patterns)
+{
+    std::vector<double> first;
+    std::vector<double> all;
+    std::vector<double> processor;
+    for (const QString& query : words) {
+        search(query, true); // the index's pages in the system's cache
+        const Search times = search(query, true);
+        tell(QStringLiteral("words \"%1\": %2 pages listed, first after %3 ms, all after %4 ms, "
+                            "%5 ms of processor time")
+                 .arg(query)
+                 .arg(times.pages)
+                 .arg(times.firstMs, 0, 'f', 1)
+                 .arg(times.allMs, 0, 'f', 1)
+                 .arg(times.processorMs, 0, 'f', 1));
+        first.push_back(times.firstMs);
+        all.push_back(times.allMs);
+        processor.push_back(times.processorMs);
+    }
+    report(QByteArray(prefix).append("words_ms").constData(), median(first));
+    report(QByteArray(prefix).append("words_all_ms").constData(), median(all));
+    report(QByteArray(prefix).append("words_cpu_ms").constData(), median(processor));
+    std::vector<double> expressions;
+    processor.clear();
+    for (const QString& pattern : patterns) {
+        search(pattern, false);
+        const Search times = search(pattern, false);
+        tell(QStringLiteral("expression \"%1\": %2 pages, all after %3 ms, %4 ms of processor "
+                            "time")
+                 .arg(pattern)
+                 .arg(times.pages)
+                 .arg(times.allMs, 0, 'f', 1)
+                 .arg(times.processorMs, 0, 'f', 1));
+        expressions.push_back(times.allMs);
+        processor.push_back(times.processorMs);
+    }
+    if (!expressions.empty()) {
+        report(QByteArray(prefix).append("regex_ms").constData(), median(expressions));
+        report(QByteArray(prefix).append("regex_cpu_ms").constData(), median(processor));
+        report(QByteArray(prefix).append("regex_abandoned_ms").constData(), abandonedMs());
+    }
+}
+
+// The files man-db's own full-text search names for a word, and how long it took.
+std::pair<double, QSet<QString>> manK(const QString& word)
+{
+    QProcess man;
+    QElapsedTimer timer;
+    timer.start();
+    man.start("man", {"-K", "-w", word});
+    man.waitForFinished(-1);
+    QSet<QString> files;
+    for (const QByteArray& line : man.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            files.insert(QFileInfo(QFile::decodeName(line)).canonicalFilePath());
+    return {timer.nsecsElapsed() / 1e6, files};
+}
+
+// The files whose text the index finds for a word, and the texts of others, as read.
+class IndexReader
+{
+  public:
+    IndexReader()
+    {
+        if (sqlite3_open_v2(QFile::encodeName(TextIndex::defaultPath()).constData(), &m_db,
+                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot read the index");
+    }
+    ~IndexReader() { sqlite3_close(m_db); }
+    QSet<QString> filesWith(const QString& word) const
+    {
+        return column("SELECT path FROM files WHERE text IN "
+                      "(SELECT rowid FROM words WHERE words MATCH ?)",
+                      QLatin1Char('"') + word + QLatin1Char('"'));
+    }
+    QString textOf(const QString& path) const
+    {
+        TextIndex index;
+        index.open(TextIndex::defaultPath(), TextIndex::Access::Read);
+        const QSet<QString> ids = column("SELECT text FROM files WHERE path=?", path);
+        return ids.isEmpty() ? QString()
+                             : index.body(ids.begin()->toLongLong()).value_or(QString());
+    }
+    QSet<QString> column(const char* sql, const QString& argument) const
+    {
+        QSet<QString> values;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        const QByteArray bound = argument.toUtf8();
+        sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.insert(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+        return values;
+    }
+
+  private:
+    sqlite3* m_db = nullptr;
+};
+
+// man -K beside the index for plain words: its time, and every page it names that the search
+// does not find, by cause.
+void compareWithManK(const QStringList& words)
+{
+    const IndexReader index;
+    std::vector<double> times;
+    for (const QString& word : words) {
+        const auto [ms, named] = manK(word);
+        times.push_back(ms);
+        const QSet<QString> ours = index.filesWith(word);
+        int insideWords = 0;
+        int sourceOnly = 0;
+        int unformatted = 0;
+        QStringList examples;
+        const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])")
+                                           .arg(QRegularExpression::escape(word)),
+                                       QRegularExpression::CaseInsensitiveOption);
+        for (const QString& file : named) {
+            if (ours.contains(file))
+                continue;
+            const QString text = index.textOf(file);
+            if (text.isEmpty())
+                ++unformatted;
+            else if (text.contains(word, Qt::CaseInsensitive) && !text.contains(whole))
+                ++insideWords;
+            else
+                ++sourceOnly;
+            if (examples.size() < 5)
+                examples.append(QFileInfo(file).fileName());
+        }
+        tell(QStringLiteral("man -K \"%1\": %2 ms, %3 pages; the search finds %4 pages; of man's, "
+                            "%5 hold the word only inside longer words, %6 only in their source "
+                            "(comments, requests, markup), %7 could not be formatted; e.g. %8")
+                 .arg(word)
+                 .arg(ms, 0, 'f', 0)
+                 .arg(named.size())
+                 .arg(ours.size())
+                 .arg(insideWords)
+                 .arg(sourceOnly)
+                 .arg(unformatted)
+                 .arg(examples.join(", ")));
+        QSet<QString> missing = named;
+        missing.subtract(ours);
+        report(QStringLiteral("mank_%1_pages").arg(word).toUtf8().constData(), named.size());
+        report(QStringLiteral("search_%1_pages").arg(word).toUtf8().constData(), ours.size());
+        report(QStringLiteral("mank_%1_not_found").arg(word).toUtf8().constData(), missing.size());
+    }
+    report("mank_ms", median(times));
+}
+
+// The text of a page taken from its source, as a search that does not format pages would take
+// it: requests and escapes dropped, the text of macros that set words kept.
+QString sourceText(const QString& path, int depth = 0)
+{
+    gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return {};
+    QByteArray bytes;
+    char buffer[65536];
+    for (int read; (read = gzread(file, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, read);
+    gzclose(file);
+    QString text;
+    static const QRegularExpression escape(
+        QStringLiteral("\\\\(?:f(?:\\[[^\\]]*\\]|\\(..|.)|\\*(?:\\[[^\\]]*\\]|\\(..|.)|"
+                       "s[-+]?\\d+|\\(..|\\[[^\\]]*\\]|[&/,%c|^]|(.))"));
+    static const QHash<QString, QString> named{
+        {"em", "\u2014"}, {"en", "\u2013"}, {"lq", "\u201c"}, {"rq", "\u201d"}, {"aq", "'"},
+        {"dq", "\""},     {"bu", "\u00b7"}, {"co", "\u00a9"}, {"hy", "\u2010"}, {"mi", "-"}};
+    for (QString line : QString::fromUtf8(bytes).split('\n')) {
+        if (line.startsWith(".so ") && depth == 0)
+            return sourceText(QFileInfo(path).dir().filePath("../" + line.mid(4).trimmed()),
+                              depth + 1);
+        if (line.startsWith('.') || line.startsWith('\'')) {
+            const qsizetype space = line.indexOf(' ');
+            const QString request = line.mid(1, space < 0 ? -1 : space - 1);
+            // Macros whose arguments are words of the page.
+            static const QSet<QString> setting{"SH", "SS", "B",  "I",  "BR", "RB", "BI", "IB",
+                                               "IR", "RI", "SM", "SB", "IP", "TP", "Nm", "Nd",
+                                               "Fl", "Ar", "Op", "It", "Sh", "Ss", "Xr", "Dq",
+                                               "Ql", "Pa", "Ev", "Cm", "Li", "Em"};
+            if (space < 0 || !setting.contains(request))
+                continue;
+            line = line.mid(space + 1).remove('"');
+        }
+        QString plain;
+        qsizetype from = 0;
+        for (auto match = escape.globalMatch(line); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            plain += line.mid(from, found.capturedStart() - from);
+            const QString what = found.captured(0);
+            if (!found.captured(1).isEmpty())
+                plain += found.captured(1) == "-" ? "-" : found.captured(1) == "e" ? "\\" : " ";
+            else if (what.startsWith("\\(") && named.contains(what.mid(2)))
+                plain += named.value(what.mid(2));
+            from = found.capturedEnd();
+        }
+        text += plain + line.mid(from) + '\n';
+    }
+    return text;
+}
+
+QString collapsed(const QString& text)
+{
+    return text.simplified();
+}
+
+// Formatting by man against taking the text from the sources, on a sample of the pages: the
+// time of each, and how much of what man shows the sources' text holds.
+void compareSourceWithRendered(int sample)
+{
+    std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
+        find::allpages::manFolders(qgetenv("MANPATH").isEmpty() ? QByteArray()
+                                                                : qgetenv("MANPATH")),
+        std::atomic_bool(false));
+    if (qEnvironmentVariableIsEmpty("MANPATH")) {
+        QProcess manpath;
+        manpath.start("manpath", {});
+        manpath.waitForFinished();
+        files = find::allpages::pageFiles(
+            find::allpages::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
+    }
+    std::erase_if(files, [](const auto& file) { return !file.linkTo.isEmpty(); });
+    std::mt19937 random(7);
+    std::shuffle(files.begin(), files.end(), random);
+    files.resize(std::min<size_t>(files.size(), size_t(sample)));
+
+    double manMs = 0;
+    double sourceMs = 0;
+    double wordsHeld = 0;
+    double linesHeld = 0;
+    int measured = 0;
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+    for (const auto& file : files) {
+        QProcess man;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MAN_KEEP_FORMATTING", "1");
+        man.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        man.start("man", {"-l", "--", file.path});
+        man.waitForFinished(-1);
+        manMs += timer.nsecsElapsed() / 1e6;
+        const QByteArray output = man.readAllStandardOutput();
+        timer.restart();
+        const QString source = sourceText(file.path);
+        sourceMs += timer.nsecsElapsed() / 1e6;
+        QString rendered;
+        for (qsizetype i = 0; i < output.size(); ++i)
+            if (i + 1 < output.size() && output[i + 1] == '\b')
+                ++i;
+            else
+                rendered += QChar(uchar(output[i]));
+        rendered = QString::fromUtf8(rendered.toLatin1());
+        const QString body = TextIndex::indexedBody(rendered);
+        QSet<QString> shownWords;
+        for (auto match = word.globalMatch(body); match.hasNext();)
+            shownWords.insert(match.next().captured().toLower());
+        QSet<QString> sourceWords;
+        for (auto match = word.globalMatch(source); match.hasNext();)
+            sourceWords.insert(match.next().captured().toLower());
+        if (shownWords.isEmpty())
+            continue;
+        int held = 0;
+        for (const QString& shown : shownWords)
+            held += sourceWords.contains(shown);
+        wordsHeld += double(held) / shownWords.size();
+        const QString flat = collapsed(source);
+        int lines = 0;
+        int lineHeld = 0;
+        const QStringList shownLines = rendered.split('\n');
+        for (qsizetype i = 1; i + 1 < shownLines.size(); ++i) // not man's header and footer
+            if (const QString line = collapsed(shownLines[i]); line.size() > 20) {
+                ++lines;
+                lineHeld += flat.contains(line);
+            }
+        if (lines > 0)
+            linesHeld += double(lineHeld) / lines;
+        ++measured;
+    }
+    report("choice_sample_pages", measured);
+    report("choice_man_ms_per_page", manMs / std::max(1, int(files.size())));
+    report("choice_source_ms_per_page", sourceMs / std::max(1, int(files.size())));
+    report("choice_source_words_held_percent", 100 * wordsHeld / std::max(1, measured));
+    report("choice_source_lines_held_percent", 100 * linesHeld / std::max(1, measured));
+}
+
+void measureIndex(const char* prefix, const QStringList& words, const QStringList& patterns,
+                  int manKWords)
+{
+    const Update build = update();
+    report(QByteArray(prefix).append("index_build_s").constData(), build.seconds);
+    report(QByteArray(prefix).append("index_pages").constData(), build.total);
+    report(QByteArray(prefix).append("index_pages_per_s").constData(),
+           build.total / std::max(build.seconds, 1e-9));
+    std::vector<double> updates;
+    std::vector<double> processor;
+    for (int i = 0; i < 5; ++i) {
+        const Update again = update();
+        updates.push_back(again.seconds * 1000);
+        processor.push_back(again.processorMs);
+    }
+    report(QByteArray(prefix).append("index_update_ms").constData(), median(updates));
+    report(QByteArray(prefix).append("index_update_cpu_ms").constData(), median(processor));
+    report(QByteArray(prefix).append("index_mb").constData(), indexMb());
+    measureSearches(prefix, words, patterns);
+    compareWithManK(words.mid(0, manKWords));
+}
+
+// Many small pages: the index's own work (the text stored and its words indexed, as from man)
+// for each quarter, which grows with the pages only if the quarters take longer; then the
+// searches, and the window's memory with every page found.
+void measureScale(const QString& manpath, int count)
+{
+    writePages(manpath, count, 80, 11);
+    QProcess manpathCommand;
+    manpathCommand.start("manpath", {});
+    manpathCommand.waitForFinished();
+    const std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
+        find::allpages::manFolders(manpathCommand.readAllStandardOutput()), std::atomic_bool());
+    find::allpages::IndexWriter writer;
+    if (!writer.prepare(TextIndex::defaultPath(), QDir(manpath).path().split(':'), false))
+        qFatal("cannot write the index");
+    Vocabulary vocabulary(11);
+    QElapsedTimer timer;
+    timer.start();
+    double quarterStart = processorMs();
+    const size_t quarter = std::max<size_t>(1, files.size() / 4);
+    for (size_t i = 0; i < files.size(); ++i) {
+        // man's layout of the page: a header, headings at the margin, indented text.
+        QString text = files[i].name.toUpper() + "(1)    Bench    " + files[i].name.toUpper() +
+                       "(1)\n\nNAME\n       " + files[i].name + " - " + vocabulary.sentence(5) +
+                       "\n\nDESCRIPTION\n";
+        for (int line = 0; line < 10; ++line)
+            text += "       " + vocabulary.sentence(8) + "\n";
+        writer.store(files[i], text.toUtf8(), true);
+        if ((i + 1) % quarter == 0) {
+            QCoreApplication::processEvents();
+            report(QStringLiteral("scale_store_quarter%1_s").arg((i + 1) / quarter).toUtf8(),
+                   timer.nsecsElapsed() / 1e9);
+            report(QStringLiteral("scale_store_quarter%1_cpu_s").arg((i + 1) / quarter).toUtf8(),
+                   (processorMs() - quarterStart) / 1e3);
+            timer.restart();
+            quarterStart = processorMs();
+        }
+    }
+    writer.finish();
+    report("scale_pages", files.size());
+    report("scale_index_mb", indexMb());
+    std::vector<double> updates;
+    std::vector<double> processor;
+    for (int i = 0; i < 3; ++i) {
+        const Update again = update();
+        updates.push_back(again.seconds * 1000);
+        processor.push_back(again.processorMs);
+    }
+    report("scale_index_update_ms", median(updates));
+    report("scale_index_update_cpu_ms", median(processor));
+    measureSearches("scale_search_",
+                    {vocabulary.word(3), vocabulary.word(300), vocabulary.word(4000),
+                     vocabulary.word(3) + ' ' + vocabulary.word(40)},
+                    {vocabulary.word(4000), "^NAME$"});
+    // Every page found: the window holds them all.
+    search("^NAME$", false);
+    report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
+    report("scale_window_rss_mb", residentMb("VmRSS:"));
+    report("scale_peak_rss_mb", residentMb("VmHWM:"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
+    QTemporaryDir cache;
+    QTemporaryDir pages;
+    App app(argc, argv);
+    app.startUp();
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addOption({"pages", "Pages the benchmark makes.", "count", "300"});
+    options.addOption({"system", "Measure on the system's own pages (MANPATH as set)."});
+    options.addOption(
+        {"cache", "Cache folder to keep the system's index in between runs.", "folder"});
+    options.addOption(
+        {"sample", "Pages of the system formatted to compare with their sources.", "count", "200"});
+    options.addOption({"scale", "Measure on this many small pages instead.", "count"});
+    options.process(app);
+
+    const QString cacheFolder = options.isSet("cache") ? options.value("cache") : cache.path();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
+    tell("index: " + TextIndex::defaultPath());
+    report("cores", QThread::idealThreadCount());
+
+    if (options.isSet("scale")) {
+        qputenv("MANPATH", QFile::encodeName(pages.path()));
+        measureScale(pages.path(), options.value("scale").toInt());
+        return 0;
+    }
+    if (options.isSet("system")) {
+        compareSourceWithRendered(options.value("sample").toInt());
+        measureIndex("search_", {"printf", "namespace", "zebra", "socket option"},
+                     {"zebra", "[Ss]ocket\\(", "\\b[A-Z]{4,}_[A-Z]{4,}\\b", "^ +-[a-z], --[a-z]+"},
+                     2);
+        return 0;
+    }
+    qputenv("MANPATH", QFile::encodeName(pages.path()));
+    writePages(pages.path(), options.value("pages").toInt(), 600, 5);
+    Vocabulary vocabulary(5);
+    const QStringList words{vocabulary.word(2), vocabulary.word(60), vocabulary.word(600),
+                            vocabulary.word(2) + ' ' + vocabulary.word(30)};
+    measureIndex("search_fixture_", words,
+                 {vocabulary.word(600), "\\b" + vocabulary.word(5) + "[a-z]+", "^ +--[a-z]{12,}$"},
+                 3);
+    return 0;
+}

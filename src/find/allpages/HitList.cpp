@@ -1,0 +1,55 @@
+#include "HitList.h"
+
+namespace find::allpages
+{
+
+HitList::HitList(QObject* parent) : QAbstractListModel(parent) {}
+
+void HitList::clear()
+{
+    beginResetModel();
+    m_hits.clear();
+    endResetModel();
+}
+
+void HitList::add(const QList<Hit>& hits)
+{
+    if (hits.isEmpty())
+        return;
+    beginInsertRows({}, int(m_hits.size()), int(m_hits.size() + size_t(hits.size()) - 1));
+    m_hits.insert(m_hits.end(), hits.begin(), hits.end());
+    endInsertRows();
+}
+
+int HitList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_hits.size());
+}
+
+QVariant HitList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Hit& hit = m_hits[size_t(index.row())];
+    const QString title =
+        hit.description.isEmpty() ? hit.page : tr("%1 — %2").arg(hit.page, hit.description);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return hit.line.text.isEmpty() ? title : title + QLatin1Char('\n') + hit.line.text;
+    case TitleRole:
+        return title;
+    case LineRole:
+        return hit.line.text;
+    case MarksRole: {
+        QVariantList marks;
+        for (const TextRange& mark : hit.line.marks)
+            marks.append(QPoint(mark.start, mark.length));
+        return marks;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace find::allpages

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "PageFiles.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+class QThread;
+
+namespace commands
+{
+class CommandJob;
+struct Result;
+} // namespace commands
+
+namespace pages
+{
+class mainWindow;
+}
+
+namespace find::allpages
+{
+
+class IndexWriter;
+
+// Keeps the index of every installed page's text up to date in the background: pages added,
+// changed (by their files' times) or removed since are indexed again or taken out. man formats
+// each page, as it does for a View, at low priority, as many at once as there are processors;
+// storing runs in a thread of its own. Stopping keeps what is stored, and the next update goes
+// on from there. One for the application.
+class IndexUpdate : public QObject
+{
+    Q_OBJECT
+  public:
+    struct Progress {
+        int indexed = 0;
+        int total = 0;
+        int unformatted = 0;
+        bool running = false;
+        // Another copy of the program is updating the index.
+        bool elsewhere = false;
+    };
+
+    static IndexUpdate* instance();
+
+    // Starts an update unless one runs.
+    void start();
+    // For a use of the index: starts an update unless one ended within the last minute.
+    void startUnlessRecent();
+    // Stops the update; what is stored stays.
+    void stop();
+    // Makes the index anew at the next update: it was found damaged while read.
+    void rebuild();
+    // An update starts once the main window has shown its first page, so that it never
+    // slows the first View.
+    static void startAfterFirstPage(pages::mainWindow* window);
+
+    const Progress& progress() const { return m_progress; }
+    // What kept the last update from its end: the index cannot be written, man cannot be
+    // run...; empty when nothing did.
+    QString problem() const { return m_problem; }
+
+  signals:
+    void progressed();
+    void ended();
+
+  private:
+    struct Job;
+
+    IndexUpdate();
+    ~IndexUpdate() override;
+    void plan(const QStringList& folders);
+    void runJobs();
+    void jobEnded(Job* job, const commands::Result& result);
+    void finish();
+    void end();
+    // Runs work in the writer's thread.
+    template <class Work> void inWriter(Work work);
+
+    QThread* m_thread = nullptr;
+    IndexWriter* m_writer = nullptr;
+    QPointer<commands::CommandJob> m_manpath;
+    std::vector<PageFile> m_todo;
+    size_t m_next = 0;
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    Progress m_progress;
+    QElapsedTimer m_sinceEnd;
+    int m_indexedBefore = 0;
+    QString m_problem;
+    bool m_finishing = false;
+    bool m_anew = false;
+    bool m_madeAnew = false;
+    bool m_quit = false;
+};
+
+} // namespace find::allpages

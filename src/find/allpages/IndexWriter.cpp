@@ -1,0 +1,220 @@
+#include "IndexWriter.h"
+
+#include "pages/view/PageDecoder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+
+namespace find::allpages
+{
+
+namespace
+{
+
+constexpr int transactionMs = 250;
+
+bool isHeading(QStringView line)
+{
+    return !line.isEmpty() && !line.front().isSpace();
+}
+
+} // namespace
+
+IndexWriter::IndexWriter() = default;
+
+IndexWriter::~IndexWriter()
+{
+    finish();
+}
+
+std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
+                                                      const QStringList& folders, bool anew)
+{
+    m_failed = m_busyElsewhere = false;
+    m_stored = m_committed = 0;
+    if (m_path != path)
+        finish();
+    m_path = path;
+    if (!m_lock) {
+        QDir().mkpath(QFileInfo(m_path).path());
+        m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+        // Held for a whole build: only a copy that is gone leaves a stale lock.
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            m_busyElsewhere = m_lock->error() == QLockFile::LockFailedError;
+            m_lock.reset();
+            if (!m_busyElsewhere)
+                m_index.open(m_path, TextIndex::Access::Write); // for its problem
+            return std::nullopt;
+        }
+    }
+    if (anew) {
+        m_index.close();
+        TextIndex::removeFiles(m_path);
+    }
+    if (!m_index.isOpen() && !m_index.open(m_path, TextIndex::Access::Write)) {
+        m_lock.reset();
+        return std::nullopt;
+    }
+
+    const std::vector<PageFile> found = pageFiles(folders, m_abandoned);
+    if (m_abandoned)
+        return std::nullopt;
+    QHash<QString, const PageFile*> byPath;
+    for (const PageFile& file : found)
+        byPath.insert(file.path, &file);
+    QHash<QString, bool> unchanged;
+    const auto files = m_index.begin() ? m_index.files() : std::nullopt;
+    if (!files) {
+        failWith();
+        return std::nullopt;
+    }
+    for (const KnownFile& known : *files) {
+        if (m_abandoned) {
+            m_index.commit();
+            return std::nullopt;
+        }
+        const PageFile* file = byPath.value(known.path);
+        if (!file) {
+            if (!m_index.remove(known.path)) {
+                failWith();
+                return std::nullopt;
+            }
+        } else {
+            unchanged.insert(known.path, file->modified == known.modified &&
+                                             file->size == known.size &&
+                                             file->words == known.words);
+        }
+    }
+    if (!m_index.commit()) {
+        failWith();
+        return std::nullopt;
+    }
+    Plan plan;
+    plan.total = int(found.size());
+    for (const PageFile& file : found)
+        if (!unchanged.value(file.path))
+            plan.todo.push_back(file);
+    return plan;
+}
+
+bool IndexWriter::inTransaction()
+{
+    if (m_failed || !m_index.isOpen())
+        return false;
+    if (m_sinceBegin.isValid())
+        return true;
+    if (!m_index.begin()) {
+        failWith();
+        return false;
+    }
+    m_sinceBegin.start();
+    return true;
+}
+
+void IndexWriter::store(const PageFile& file, const QByteArray& output, bool formatted)
+{
+    if (!inTransaction())
+        return;
+    std::optional<PageText> text;
+    if (formatted) {
+        pages::view::PageDecoder decoder;
+        decoder.feed(output);
+        const QString body = decoder.finish().text;
+        if (!body.trimmed().isEmpty())
+            text = readPage(body, file.name);
+    }
+    if (!m_index.store(file, text))
+        return failWith();
+    ++m_stored;
+    commitSoon();
+}
+
+void IndexWriter::storeLink(const PageFile& file)
+{
+    if (!inTransaction())
+        return;
+    if (!m_index.storeLike(file, file.linkTo))
+        return failWith();
+    ++m_stored;
+    commitSoon();
+}
+
+void IndexWriter::commitSoon()
+{
+    const qint64 left = transactionMs - m_sinceBegin.elapsed();
+    if (left <= 0)
+        commit();
+    else if (m_stored == m_committed + 1)
+        QTimer::singleShot(int(left), this, &IndexWriter::commit);
+}
+
+void IndexWriter::commit()
+{
+    if (!m_sinceBegin.isValid() || m_failed)
+        return;
+    m_sinceBegin.invalidate();
+    if (!m_index.commit())
+        return failWith();
+    m_committed = m_stored;
+    emit committed(m_committed, m_index.unformatted());
+}
+
+void IndexWriter::finish()
+{
+    commit();
+    m_sinceBegin.invalidate();
+    m_index.close();
+    m_lock.reset();
+}
+
+void IndexWriter::failWith()
+{
+    m_failed = true;
+    m_sinceBegin.invalidate();
+    m_index.rollback();
+    const QString problem = m_index.problem();
+    const bool damaged = m_index.damaged();
+    m_index.close();
+    m_lock.reset();
+    emit stopped(problem, damaged);
+}
+
+PageText IndexWriter::readPage(const QString& body, const QString& fileName)
+{
+    // The first heading after man's own header line is the NAME section, in any language:
+    // "ls - list directory contents", its lines joined.
+    const QStringList lines = body.split(QLatin1Char('\n'));
+    qsizetype line = 1;
+    while (line < lines.size() && !isHeading(lines[line]))
+        ++line;
+    QString paragraph;
+    for (++line; line < lines.size() && !isHeading(lines[line]); ++line) {
+        const QString part = lines[line].trimmed();
+        if (part.isEmpty() && !paragraph.isEmpty())
+            break;
+        if (paragraph.endsWith(QChar(0x2010)))
+            paragraph.chop(1);
+        else if (!paragraph.isEmpty() && !part.isEmpty())
+            paragraph.append(QLatin1Char(' '));
+        paragraph.append(part);
+    }
+    PageText text{fileName, QString(), body};
+    qsizetype split = -1;
+    for (const char16_t dash : {u'-', u'\u2014', u'\u2013', u'\u2010', u'\u2212'})
+        if (const qsizetype at =
+                paragraph.indexOf(QLatin1Char(' ') + QString(QChar(dash)) + QLatin1Char(' '));
+            at > 0 && (split < 0 || at < split))
+            split = at;
+    if (split > 0) {
+        text.names = paragraph.first(split).trimmed();
+        text.description = paragraph.mid(split + 3).trimmed();
+    }
+    if (!text.names.contains(fileName, Qt::CaseInsensitive))
+        text.names = (text.names + QLatin1Char(' ') + fileName).trimmed();
+    return text;
+}
+
+} // namespace find::allpages

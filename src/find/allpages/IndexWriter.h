@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PageFiles.h"
+#include "TextIndex.h"
+
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace find::allpages
+{
+
+// The writing side of an update, in a thread of its own: it finds the installed pages' files,
+// takes out those gone, and stores the text man writes for the others. Pages go in by
+// transactions of a quarter of a second at most, so that what is stored can be searched soon
+// and a stop loses little. Only one copy of the program writes at a time; the others read.
+class IndexWriter : public QObject
+{
+    Q_OBJECT
+  public:
+    struct Plan {
+        // The files whose text is missing or older than the file.
+        std::vector<PageFile> todo;
+        int total = 0;
+    };
+
+    IndexWriter();
+    ~IndexWriter() override;
+
+    // Takes the index at path for this copy of the program, made anew if asked, and lists what
+    // is to do; nothing when another copy is writing (busyElsewhere), the index cannot be
+    // written (problem) or the writer was abandoned.
+    std::optional<Plan> prepare(const QString& path, const QStringList& folders, bool anew);
+    // What man wrote for a file: its text, or nothing when man could not format it.
+    void store(const PageFile& file, const QByteArray& output, bool formatted);
+    // A link shows what the file it leads to shows.
+    void storeLink(const PageFile& file);
+    // Commits what is stored and lets other copies write.
+    void finish();
+    // From any thread: makes prepare return at once, for the end of the application.
+    void abandon() { m_abandoned = true; }
+
+    bool busyElsewhere() const { return m_busyElsewhere; }
+    QString problem() const { return m_index.problem(); }
+    bool damaged() const { return m_index.damaged(); }
+    bool failed() const { return m_failed; }
+
+    // The page's names and description, from its first section (NAME).
+    static PageText readPage(const QString& body, const QString& fileName);
+
+  signals:
+    // Pages committed since prepare, and files stored without a text.
+    void committed(int pages, int unformatted);
+    // Storing failed; damaged when the index was found damaged.
+    void stopped(const QString& problem, bool damaged);
+
+  private:
+    bool inTransaction();
+    void commitSoon();
+    void commit();
+    void failWith();
+
+    QString m_path;
+    TextIndex m_index;
+    std::unique_ptr<QLockFile> m_lock;
+    QElapsedTimer m_sinceBegin;
+    bool m_open = false;
+    bool m_busyElsewhere = false;
+    bool m_failed = false;
+    std::atomic_bool m_abandoned = false;
+    int m_stored = 0;
+    int m_committed = 0;
+};
+
+} // namespace find::allpages

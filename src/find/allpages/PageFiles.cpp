@@ -1,0 +1,174 @@
+#include "PageFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace find::allpages
+{
+
+namespace
+{
+
+// man-db's order of sections when a name is looked up without one; others follow in order.
+const QStringList sectionOrder{"1", "n", "l", "8", "3", "0", "2", "5", "4", "9", "6", "7"};
+
+const QStringList compressions{".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst", ".lz", ".z"};
+
+// The language folders man looks into before a folder's own sections: "de_DE.UTF-8", "de_DE",
+// "de" for a German locale, none for C or POSIX.
+QStringList languageFolders()
+{
+    QString locale;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (locale = qEnvironmentVariable(variable); !locale.isEmpty())
+            break;
+    if (locale.isEmpty() || locale == QLatin1String("POSIX") || locale.startsWith(QLatin1Char('C')))
+        return {};
+    QStringList folders{locale};
+    for (const QLatin1Char end : {QLatin1Char('@'), QLatin1Char('.'), QLatin1Char('_')})
+        if (const qsizetype at = folders.last().indexOf(end); at > 0)
+            folders.append(folders.last().first(at));
+    folders.removeDuplicates();
+    return folders;
+}
+
+// A file in a folder of pages, as the folder lists it.
+struct Entry {
+    QString name;
+    qint64 modified = 0;
+    qint64 size = 0;
+    bool link = false;
+};
+
+// The regular files in a folder, and links to them, in order of their names. A folder may hold
+// thousands of pages: each is looked at from the folder, not by its whole path.
+std::vector<Entry> entriesIn(const QString& folder)
+{
+    std::vector<Entry> entries;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat status;
+        if (entry->d_name[0] == '.' ||
+            ::fstatat(::dirfd(listing), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        entries.push_back({QFile::decodeName(entry->d_name),
+                           qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
+                           status.st_size, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+int sectionRank(const QString& section)
+{
+    const auto found = std::find(sectionOrder.begin(), sectionOrder.end(), section);
+    return int(found - sectionOrder.begin());
+}
+
+// The "manN" folders of one folder, in man's order of sections.
+QStringList sectionFolders(const QDir& folder)
+{
+    QStringList found =
+        folder.entryList({QStringLiteral("man*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        return sectionRank(a.mid(3)) < sectionRank(b.mid(3));
+    });
+    return found;
+}
+
+// Name and section of "ls.1.gz" found in man1, or nothing for a file that is no page.
+bool readName(const QString& fileName, const QString& folderSection, PageFile& file)
+{
+    QString base = fileName;
+    for (const QString& suffix : compressions)
+        if (base.endsWith(suffix)) {
+            base.chop(suffix.size());
+            break;
+        }
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || !base.mid(dot + 1).startsWith(folderSection))
+        return false;
+    file.name = base.first(dot);
+    file.section = base.mid(dot + 1);
+    return true;
+}
+
+} // namespace
+
+QStringList manFolders(const QByteArray& manpathOutput)
+{
+    QStringList folders;
+    for (const QByteArray& folder : manpathOutput.trimmed().split(':'))
+        if (!folder.isEmpty())
+            folders.append(QFile::decodeName(folder));
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bool& abandoned)
+{
+    std::vector<PageFile> pages;
+    std::vector<PageFile> links;
+    QSet<QString> seen;
+    QSet<QString> shownByWords;
+    const QStringList languages = languageFolders();
+    for (const QString& top : folders) {
+        QStringList roots;
+        for (const QString& language : languages)
+            roots.append(QDir(top).filePath(language));
+        roots.append(top);
+        for (const QString& root : roots) {
+            const QDir folder(QDir(root).canonicalPath());
+            if (folder.path().isEmpty() || !folder.exists())
+                continue;
+            for (const QString& sectionFolder : sectionFolders(folder)) {
+                if (abandoned)
+                    return pages;
+                const QString pagesFolder = folder.filePath(sectionFolder);
+                for (const Entry& entry : entriesIn(pagesFolder)) {
+                    PageFile file;
+                    if (!readName(entry.name, sectionFolder.mid(3), file))
+                        continue;
+                    file.path = pagesFolder + QLatin1Char('/') + entry.name;
+                    if (seen.contains(file.path))
+                        continue;
+                    seen.insert(file.path);
+                    file.modified = entry.modified;
+                    file.size = entry.size;
+                    const QString key = file.section + QLatin1Char(' ') + file.name.toLower();
+                    file.words = shownByWords.contains(key)
+                                     ? file.path
+                                     : file.section + QLatin1Char(' ') + file.name;
+                    shownByWords.insert(key);
+                    if (entry.link && QFileInfo(file.path).isSymLink())
+                        file.linkTo = QFileInfo(file.path).canonicalFilePath();
+                    (file.linkTo.isEmpty() ? pages : links).push_back(std::move(file));
+                }
+            }
+        }
+    }
+    // A link to a file outside the folders, or to no page at all, is a page of its own.
+    QHash<QString, size_t> byPath;
+    for (size_t i = 0; i < pages.size(); ++i)
+        byPath.insert(pages[i].path, i);
+    for (PageFile& link : links) {
+        if (!byPath.contains(link.linkTo))
+            link.linkTo.clear();
+        pages.push_back(std::move(link));
+    }
+    std::stable_partition(pages.begin(), pages.end(),
+                          [](const PageFile& file) { return file.linkTo.isEmpty(); });
+    return pages;
+}
+
+} // namespace find::allpages

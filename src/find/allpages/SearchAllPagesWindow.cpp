@@ -1,0 +1,312 @@
+#include "SearchAllPagesWindow.h"
+
+#include "HitDelegate.h"
+#include "HitView.h"
+#include "IndexUpdate.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QShortcut>
+
+namespace find::allpages
+{
+
+namespace
+{
+
+// A pause in typing this long searches what is typed.
+constexpr int typingPauseMs = 300;
+
+QString number(int count)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(count);
+}
+
+// Return in the field searches at once and goes to the pages found; Down goes there too.
+class QueryKeys : public QObject
+{
+  public:
+    QueryKeys(QLineEdit* field, std::function<void()> enter)
+        : QObject(field), m_enter(std::move(enter))
+    {
+        field->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Down)
+            return false;
+        m_enter();
+        return true;
+    }
+
+  private:
+    std::function<void()> m_enter;
+};
+
+} // namespace
+
+SearchAllPagesWindow* SearchAllPagesWindow::instance()
+{
+    return framework::implicitInstance<SearchAllPagesWindow>();
+}
+
+QLineEdit* SearchAllPagesWindow::Query() const
+{
+    return control<QLineEdit>(QStringLiteral("Query"));
+}
+
+QRadioButton* SearchAllPagesWindow::Words() const
+{
+    return control<QRadioButton>(QStringLiteral("Words"));
+}
+
+QRadioButton* SearchAllPagesWindow::Expression() const
+{
+    return control<QRadioButton>(QStringLiteral("Expression"));
+}
+
+QListView* SearchAllPagesWindow::Results() const
+{
+    return control<QListView>(QStringLiteral("Results"));
+}
+
+QLabel* SearchAllPagesWindow::Found() const
+{
+    return control<QLabel>(QStringLiteral("Found"));
+}
+
+QLabel* SearchAllPagesWindow::Indexed() const
+{
+    return control<QLabel>(QStringLiteral("Indexed"));
+}
+
+QPushButton* SearchAllPagesWindow::StopIndexing() const
+{
+    return control<QPushButton>(QStringLiteral("StopIndexing"));
+}
+
+void SearchAllPagesWindow::Layout()
+{
+    setWindowTitle(tr("Search all pages"));
+}
+
+void SearchAllPagesWindow::CreateControls()
+{
+    CreateControls0();
+    connect(IndexUpdate::instance(), &IndexUpdate::progressed, this,
+            &SearchAllPagesWindow::showIndexProgress);
+    showIndexProgress();
+}
+
+void SearchAllPagesWindow::CreateControls0()
+{
+    auto* query = addControl(QStringLiteral("Query"), new QLineEdit);
+    query->setMaxLength(std::numeric_limits<int>::max());
+    query->setAccessibleName(tr("Words or regular expression to search every page for"));
+    auto* label = new QLabel(tr("Search &for:"), content());
+    label->setBuddy(query);
+
+    auto* words = addControl(QStringLiteral("Words"), new QRadioButton(tr("&Words")));
+    words->setChecked(true);
+    words->setAccessibleDescription(tr("Pages holding every word, the most relevant first"));
+    auto* expression =
+        addControl(QStringLiteral("Expression"), new QRadioButton(tr("&Regular expression")));
+    expression->setAccessibleDescription(
+        tr("Pages with a match of a Perl-compatible regular expression, as Find uses"));
+
+    m_hits = new HitList(this);
+    auto* results = addControl(QStringLiteral("Results"), new QListView);
+    results->setModel(m_hits);
+    results->setItemDelegate(new HitDelegate(results));
+    results->setUniformItemSizes(true);
+    results->setSelectionMode(QAbstractItemView::SingleSelection);
+    results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    results->setAccessibleName(tr("Pages found"));
+
+    auto* found = addControl(QStringLiteral("Found"), new QLabel);
+    found->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* indexed = addControl(QStringLiteral("Indexed"), new QLabel);
+    indexed->setWordWrap(true);
+    indexed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* stop = addControl(QStringLiteral("StopIndexing"), new QPushButton(tr("&Stop indexing")));
+    stop->setAutoDefault(false);
+    stop->setAccessibleDescription(tr("Stops bringing the index up to date; what it holds stays"));
+
+    auto* column = new QVBoxLayout(content());
+    auto* queryRow = new QHBoxLayout;
+    queryRow->addWidget(label);
+    queryRow->addWidget(query, 1);
+    column->addLayout(queryRow);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(words);
+    kindRow->addWidget(expression);
+    kindRow->addStretch(1);
+    column->addLayout(kindRow);
+    column->addWidget(results, 1);
+    column->addWidget(found);
+    auto* indexRow = new QHBoxLayout;
+    indexRow->addWidget(indexed, 1);
+    indexRow->addWidget(stop);
+    column->addLayout(indexRow);
+
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(typingPauseMs);
+    connect(&m_typing, &QTimer::timeout, this, &SearchAllPagesWindow::search);
+    connect(query, &QLineEdit::textEdited, this, &SearchAllPagesWindow::searchLater);
+    connect(words, &QRadioButton::toggled, this, &SearchAllPagesWindow::search);
+    new QueryKeys(query, [this] { enterResults(); });
+    connect(results, &QListView::activated, this,
+            [this](const QModelIndex& index) { open(index.row()); });
+    connect(stop, &QPushButton::clicked, IndexUpdate::instance(), &IndexUpdate::stop);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+
+    setTabOrder(query, words);
+    setTabOrder(words, expression);
+    setTabOrder(expression, results);
+    setTabOrder(results, stop);
+}
+
+void SearchAllPagesWindow::closeEvent(QCloseEvent* event)
+{
+    // Nothing more reaches a closed window: its search is abandoned, the index's progress not
+    // shown.
+    m_typing.stop();
+    delete m_search;
+    IndexUpdate::instance()->disconnect(this);
+    framework::Window::closeEvent(event);
+}
+
+void SearchAllPagesWindow::searchLater()
+{
+    m_typing.start();
+}
+
+void SearchAllPagesWindow::enterResults()
+{
+    // Return searches again what was searched before: the index may have grown since.
+    if (m_typing.isActive() || !searching())
+        m_searched.clear();
+    search();
+    Results()->setFocus();
+    if (!Results()->currentIndex().isValid() && m_hits->rowCount() > 0)
+        Results()->setCurrentIndex(m_hits->index(0));
+}
+
+void SearchAllPagesWindow::search()
+{
+    m_typing.stop();
+    const QString typed = Query()->text();
+    const bool byWords = Words()->isChecked();
+    const QString key = (byWords ? QLatin1Char('w') : QLatin1Char('x')) + typed;
+    if (key == m_searched)
+        return;
+    m_searched = key;
+    delete m_search; // the newer query wins
+    m_hits->clear();
+    m_pattern.reset();
+    if (typed.trimmed().isEmpty()) {
+        Found()->clear();
+        return;
+    }
+    if (byWords) {
+        const WordQuery words(typed);
+        if (words.isEmpty()) {
+            Found()->setText(tr("Type words of letters or digits."));
+            return;
+        }
+        m_pattern = words.pattern();
+        m_search = new TextSearch(words, this);
+    } else {
+        const Pattern expression(typed);
+        if (!expression.isValid()) {
+            Found()->setText(tr("The pattern is not a valid regular expression: %1 at position %2.")
+                                 .arg(expression.errorString())
+                                 .arg(expression.errorOffset()));
+            return;
+        }
+        m_pattern = expression;
+        m_search = new TextSearch(expression, this);
+    }
+    Found()->setText(tr("Searching…"));
+    connect(m_search, &TextSearch::found, this, &SearchAllPagesWindow::addHits);
+    connect(m_search, &TextSearch::finished, this, &SearchAllPagesWindow::ended);
+    // Searching is using the index: it is brought up to date meanwhile.
+    IndexUpdate::instance()->startUnlessRecent();
+}
+
+void SearchAllPagesWindow::addHits(const QList<Hit>& hits)
+{
+    m_hits->add(hits);
+    if (!Results()->currentIndex().isValid())
+        Results()->setCurrentIndex(m_hits->index(0));
+    Found()->setText(tr("Searching… %1 pages so far").arg(number(m_hits->rowCount())));
+}
+
+void SearchAllPagesWindow::ended(const SearchEnd& end)
+{
+    m_search->deleteLater();
+    m_search.clear();
+    QString text = end.pages == 0   ? (Words()->isChecked() ? tr("No page holds every word.")
+                                                            : tr("No page has a match."))
+                   : end.pages == 1 ? tr("1 page found.")
+                                    : tr("%1 pages found.").arg(number(end.pages));
+    if (end.listed < end.pages)
+        text = tr("%1 pages found; the %2 most relevant are listed.")
+                   .arg(number(end.pages), number(end.listed));
+    if (end.unfinished > 0)
+        text += QLatin1Char(' ') + tr("%1 pages need too much backtracking to be searched to "
+                                      "the end.")
+                                       .arg(number(end.unfinished));
+    if (!end.problem.isEmpty())
+        text = tr("The index cannot be read: %1").arg(end.problem);
+    Found()->setText(text);
+    // A damaged index is made anew; the next search finds what it holds by then.
+    if (end.damaged)
+        IndexUpdate::instance()->rebuild();
+    emit searchEnded();
+}
+
+void SearchAllPagesWindow::open(int row)
+{
+    if (row < 0 || row >= m_hits->rowCount() || !m_pattern)
+        return;
+    HitView* view = HitView::show(m_hits->hit(row), *m_pattern);
+    connect(view, &HitView::selected, this, [this](bool found) {
+        if (!found)
+            Found()->setText(tr("The page no longer holds the match: the index is older than "
+                                "the page."));
+    });
+}
+
+void SearchAllPagesWindow::showIndexProgress()
+{
+    const IndexUpdate* update = IndexUpdate::instance();
+    const IndexUpdate::Progress& progress = update->progress();
+    StopIndexing()->setEnabled(progress.running);
+    QString text;
+    if (progress.elsewhere)
+        text = tr("Another copy of Tarvelle is updating the index; searching what it holds.");
+    else if (progress.running && progress.total == 0)
+        text = tr("Listing the installed pages…");
+    else if (progress.total > 0)
+        text = tr("%1 of %2 pages indexed").arg(number(progress.indexed), number(progress.total));
+    if (progress.unformatted > 0)
+        text += tr("; %1 could not be formatted").arg(number(progress.unformatted));
+    if (!text.isEmpty() && !progress.running && !progress.elsewhere &&
+        progress.indexed < progress.total)
+        text += tr(" (stopped)");
+    // Told until an update succeeds: the index cannot be written, man cannot be run...
+    if (!update->problem().isEmpty() && !progress.running)
+        text = update->problem();
+    Indexed()->setText(text);
+}
+
+} // namespace find::allpages

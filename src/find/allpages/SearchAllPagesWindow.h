@@ -1,0 +1,71 @@
+#pragma once
+
+#include "HitList.h"
+#include "TextSearch.h"
+#include "framework/Window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <optional>
+
+namespace find::allpages
+{
+
+// The "Search all pages" window: words or a regular expression, searched in the text of every
+// installed page as the words are typed, the pages found listed as they come. Choosing one
+// (Return or a double click) views it in the main window with the match selected. Below, how
+// far the index is, and a button that stops its update.
+class SearchAllPagesWindow : public framework::Window
+{
+    Q_OBJECT
+  public:
+    // The open window, or a new one when none is open.
+    static SearchAllPagesWindow* instance();
+
+    QLineEdit* Query() const;
+    QRadioButton* Words() const;
+    QRadioButton* Expression() const;
+    QListView* Results() const;
+    QLabel* Found() const;
+    QLabel* Indexed() const;
+    QPushButton* StopIndexing() const;
+
+    // Searches what the field holds, abandoning the search before; an unchanged query is not
+    // searched again.
+    void search();
+    // Views the page of a row in the main window with its match selected.
+    void open(int row);
+    bool searching() const { return !m_search.isNull(); }
+    HitList* hits() const { return m_hits; }
+    // Room for a page's name and a line of it beside each other.
+    QSize sizeHint() const override { return {640, 520}; }
+
+  signals:
+    void searchEnded();
+
+  protected:
+    void Layout() override;
+    void CreateControls() override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls0();
+    void searchLater();
+    void enterResults();
+    void addHits(const QList<Hit>& hits);
+    void ended(const SearchEnd& end);
+    void showIndexProgress();
+
+    HitList* m_hits = nullptr;
+    QPointer<TextSearch> m_search;
+    std::optional<Pattern> m_pattern;
+    QString m_searched;
+    QTimer m_typing;
+};
+
+} // namespace find::allpages

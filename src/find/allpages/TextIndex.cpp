@@ -1,0 +1,515 @@
+#include "TextIndex.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace find::allpages
+{
+
+namespace
+{
+
+// "Tarv": the file is ours. The format's number changes whenever what is stored changes; a file
+// of another number is made anew.
+constexpr int applicationId = 0x54617276;
+constexpr int formatVersion = 1;
+constexpr int busyWaitMs = 5000;
+// Texts read in turns by the threads of a search.
+constexpr int textsInARun = 32;
+
+const char* const schema = R"(
+CREATE TABLE files(
+    path TEXT PRIMARY KEY,
+    modified INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    section TEXT NOT NULL,
+    words TEXT NOT NULL,
+    link INTEGER NOT NULL,
+    text INTEGER) WITHOUT ROWID;
+CREATE INDEX files_by_text ON files(text);
+CREATE TABLE texts(
+    id INTEGER PRIMARY KEY,
+    digest BLOB NOT NULL UNIQUE,
+    names TEXT NOT NULL,
+    description TEXT NOT NULL,
+    body BLOB NOT NULL);
+CREATE VIRTUAL TABLE words USING fts5(names, description, body, content='',
+    tokenize='unicode61 remove_diacritics 0');
+)";
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("find::allpages::TextIndex", text);
+}
+
+bool isDamage(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+int stopIfAbandoned(void* abandoned)
+{
+    return static_cast<const std::atomic_bool*>(abandoned)->load(std::memory_order_relaxed);
+}
+
+QByteArray packed(const QString& body)
+{
+    return qCompress(body.toUtf8());
+}
+
+QString unpacked(const QByteArray& stored)
+{
+    return QString::fromUtf8(qUncompress(stored));
+}
+
+} // namespace
+
+class TextIndex::Statement
+{
+  public:
+    Statement(TextIndex& index, const char* sql) : m_index(index)
+    {
+        if (!index.m_db)
+            return;
+        if (sqlite3_prepare_v2(index.m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            index.fail();
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int at, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (m_statement)
+            sqlite3_bind_text(m_statement, at, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int at, const QByteArray& blob)
+    {
+        if (m_statement)
+            sqlite3_bind_blob(m_statement, at, blob.constData(), int(blob.size()),
+                              SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int at, qint64 number)
+    {
+        if (m_statement)
+            sqlite3_bind_int64(m_statement, at, number);
+        return *this;
+    }
+    Statement& bind(int at, std::optional<qint64> number)
+    {
+        if (m_statement && !number)
+            sqlite3_bind_null(m_statement, at);
+        return number ? bind(at, *number) : *this;
+    }
+
+    // Whether a row is there; false at the end and on a failure.
+    bool next()
+    {
+        if (!m_statement || m_failed)
+            return false;
+        const int code = sqlite3_step(m_statement);
+        if (code == SQLITE_ROW)
+            return true;
+        if (code != SQLITE_DONE) {
+            m_failed = true;
+            m_index.fail();
+        }
+        return false;
+    }
+    // Runs the statement to its end: whether it succeeded.
+    bool run()
+    {
+        while (next()) {
+        }
+        return m_statement && !m_failed;
+    }
+    bool failed() const { return !m_statement || m_failed; }
+
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const
+    {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    QByteArray blob(int column) const
+    {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+
+  private:
+    TextIndex& m_index;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_failed = false;
+};
+
+TextIndex::TextIndex() = default;
+
+TextIndex::~TextIndex()
+{
+    close();
+}
+
+void TextIndex::close()
+{
+    sqlite3_close(std::exchange(m_db, nullptr));
+}
+
+QString TextIndex::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/tarvelle/search-index.sqlite");
+}
+
+void TextIndex::removeFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+bool TextIndex::fail(const QString& what)
+{
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+    m_damaged = isDamage(code) && !m_asItStands;
+    m_problem = what;
+    if (m_problem.isEmpty() && m_db) {
+        m_problem = QString::fromUtf8(sqlite3_errmsg(m_db));
+        // "disk I/O error" says little without the system's own words.
+        if (const int error = sqlite3_system_errno(m_db); error != 0 && !m_damaged)
+            m_problem += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return false;
+}
+
+bool TextIndex::exec(const char* sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
+}
+
+bool TextIndex::open(const QString& path, Access access)
+{
+    sqlite3_close(std::exchange(m_db, nullptr));
+    m_problem.clear();
+    m_damaged = m_asItStands = false;
+    const bool writing = access == Access::Write;
+    if (writing && !QDir().mkpath(QFileInfo(path).path()))
+        return fail(tr("The folder %1 cannot be made").arg(QFileInfo(path).path()));
+    if (!writing && !QFileInfo::exists(path))
+        return fail(tr("There is no index yet"));
+
+    auto connect = [&](const QByteArray& name, int flags) {
+        sqlite3_close(std::exchange(m_db, nullptr));
+        if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_EXRESCODE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, busyWaitMs);
+            return true;
+        }
+        fail();
+        sqlite3_close(std::exchange(m_db, nullptr));
+        return false;
+    };
+    auto usable = [&] {
+        const Check check = verify(path, writing);
+        if (check != Check::Usable)
+            sqlite3_close(std::exchange(m_db, nullptr));
+        return check;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (!connect(name, flags | SQLITE_OPEN_NOFOLLOW))
+        return false;
+    const Check check = usable();
+    if (check == Check::Usable)
+        return true;
+    if (writing && check == Check::Stale) {
+        removeFiles(path);
+        return connect(name, flags | SQLITE_OPEN_NOFOLLOW) && usable() == Check::Usable;
+    }
+    return !writing && check == Check::Failed && openAsItStands(path);
+}
+
+bool TextIndex::openAsItStands(const QString& path)
+{
+    close();
+    m_problem.clear();
+    m_damaged = false;
+    // Read that way while a writer commits, a page may seem damaged: that is never told as
+    // damage.
+    m_asItStands = true;
+    if (sqlite3_open_v2(("file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1").constData(),
+                        &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
+                        nullptr) != SQLITE_OK) {
+        fail();
+        close();
+        return false;
+    }
+    if (verify(path, false) == Check::Usable)
+        return true;
+    close();
+    return false;
+}
+
+TextIndex::Check TextIndex::verify(const QString& path, bool writing)
+{
+    auto pragma = [this](const char* sql) {
+        Statement statement(*this, sql);
+        return statement.next() ? std::optional(statement.integer(0)) : std::nullopt;
+    };
+    auto failed = [this] { return m_damaged ? Check::Stale : Check::Failed; };
+    const auto id = pragma("PRAGMA application_id");
+    const auto version = pragma("PRAGMA user_version");
+    const auto pages = pragma("PRAGMA page_count");
+    const auto pageSize = pragma("PRAGMA page_size");
+    if (!id || !version || !pages || !pageSize)
+        return failed();
+    if (*id == 0 && *version == 0 && *pages == 0) {
+        if (writing)
+            return create() ? Check::Usable : Check::Failed;
+        m_problem = tr("There is no index yet");
+        return Check::Stale;
+    }
+    if (*id != applicationId || *version != formatVersion) {
+        m_problem = tr("The index was made by another version");
+        return Check::Stale;
+    }
+    // A file cut short (a copy that stopped half-way) lacks pages its header counts; in
+    // write-ahead logging, pages may still wait in the log beside it.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if ((!log.exists() || log.size() == 0) && QFileInfo(path).size() < *pages * *pageSize) {
+        m_damaged = true;
+        m_problem = tr("The index is damaged: it is shorter than it says");
+        return Check::Stale;
+    }
+    if (!writing)
+        return Check::Usable;
+    // What an update reads first is checked whole; damage elsewhere shows when it is read.
+    Statement check(*this, "PRAGMA quick_check(files)");
+    if (!check.next())
+        return failed();
+    if (check.text(0) != QLatin1String("ok")) {
+        m_damaged = true;
+        m_problem = tr("The index is damaged: %1").arg(check.text(0));
+        return Check::Stale;
+    }
+    return exec("PRAGMA synchronous=NORMAL") ? Check::Usable : failed();
+}
+
+bool TextIndex::create()
+{
+    return exec("PRAGMA journal_mode=WAL") && exec("BEGIN IMMEDIATE") && exec(schema) &&
+           exec(QByteArray("PRAGMA application_id=" + QByteArray::number(applicationId) +
+                           ";PRAGMA user_version=" + QByteArray::number(formatVersion))
+                    .constData()) &&
+           exec("COMMIT") && exec("PRAGMA synchronous=NORMAL");
+}
+
+void TextIndex::stopWhen(const std::atomic_bool* abandoned)
+{
+    if (m_db)
+        sqlite3_progress_handler(m_db, 2000, stopIfAbandoned,
+                                 const_cast<std::atomic_bool*>(abandoned));
+}
+
+bool TextIndex::begin()
+{
+    return exec("BEGIN IMMEDIATE");
+}
+
+bool TextIndex::commit()
+{
+    return exec("COMMIT");
+}
+
+void TextIndex::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::optional<std::vector<KnownFile>> TextIndex::files()
+{
+    std::vector<KnownFile> known;
+    Statement statement(*this, "SELECT path, modified, size, words FROM files");
+    while (statement.next())
+        known.push_back(
+            {statement.text(0), statement.integer(1), statement.integer(2), statement.text(3)});
+    return statement.failed() ? std::nullopt : std::optional(std::move(known));
+}
+
+std::optional<qint64> TextIndex::textOf(const QString& path)
+{
+    Statement statement(*this, "SELECT text FROM files WHERE path=?");
+    statement.bind(1, path);
+    return statement.next() && !statement.isNull(0) ? std::optional(statement.integer(0))
+                                                    : std::nullopt;
+}
+
+bool TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
+{
+    const std::optional<qint64> earlier = textOf(file.path);
+    std::optional<qint64> id;
+    if (text) {
+        const QByteArray digest = QCryptographicHash::hash(
+            (text->names + QChar(0) + text->description + QChar(0) + text->body).toUtf8(),
+            QCryptographicHash::Sha1);
+        Statement same(*this, "SELECT id FROM texts WHERE digest=?");
+        same.bind(1, digest);
+        if (same.next()) {
+            id = same.integer(0);
+        } else {
+            if (same.failed())
+                return false;
+            Statement insert(*this, "INSERT INTO texts(digest, names, description, body) "
+                                    "VALUES(?, ?, ?, ?)");
+            insert.bind(1, digest).bind(2, text->names).bind(3, text->description);
+            insert.bind(4, packed(text->body));
+            if (!insert.run())
+                return false;
+            id = sqlite3_last_insert_rowid(m_db);
+            Statement words(*this, "INSERT INTO words(rowid, names, description, body) "
+                                   "VALUES(?, ?, ?, ?)");
+            words.bind(1, *id).bind(2, text->names).bind(3, text->description);
+            words.bind(4, indexedBody(text->body));
+            if (!words.run())
+                return false;
+        }
+    }
+    Statement upsert(*this, "INSERT OR REPLACE INTO files(path, modified, size, name, section, "
+                            "words, link, text) VALUES(?, ?, ?, ?, ?, ?, 0, ?)");
+    upsert.bind(1, file.path).bind(2, file.modified).bind(3, file.size).bind(4, file.name);
+    upsert.bind(5, file.section).bind(6, file.words).bind(7, id);
+    return upsert.run() && (!earlier || earlier == id || release(*earlier));
+}
+
+bool TextIndex::storeLike(const PageFile& file, const QString& shownLike)
+{
+    const std::optional<qint64> earlier = textOf(file.path);
+    const std::optional<qint64> id = textOf(shownLike);
+    Statement upsert(*this, "INSERT OR REPLACE INTO files(path, modified, size, name, section, "
+                            "words, link, text) VALUES(?, ?, ?, ?, ?, ?, 1, ?)");
+    upsert.bind(1, file.path).bind(2, file.modified).bind(3, file.size).bind(4, file.name);
+    upsert.bind(5, file.section).bind(6, file.words).bind(7, id);
+    return upsert.run() && (!earlier || earlier == id || release(*earlier));
+}
+
+bool TextIndex::remove(const QString& path)
+{
+    const std::optional<qint64> earlier = textOf(path);
+    Statement statement(*this, "DELETE FROM files WHERE path=?");
+    statement.bind(1, path);
+    return statement.run() && (!earlier || release(*earlier));
+}
+
+// A text no file shows any more goes, with its words.
+bool TextIndex::release(qint64 text)
+{
+    Statement used(*this, "SELECT 1 FROM files WHERE text=? LIMIT 1");
+    used.bind(1, text);
+    if (used.next())
+        return true;
+    if (used.failed())
+        return false;
+    Statement stored(*this, "SELECT names, description, body FROM texts WHERE id=?");
+    stored.bind(1, text);
+    if (!stored.next())
+        return !stored.failed();
+    // The word index holds no copy of the text: taking a text out names the words it had.
+    Statement words(*this, "INSERT INTO words(words, rowid, names, description, body) "
+                           "VALUES('delete', ?, ?, ?, ?)");
+    words.bind(1, text).bind(2, stored.text(0)).bind(3, stored.text(1));
+    words.bind(4, indexedBody(unpacked(stored.blob(2))));
+    Statement remove(*this, "DELETE FROM texts WHERE id=?");
+    remove.bind(1, text);
+    return words.run() && remove.run();
+}
+
+int TextIndex::unformatted()
+{
+    Statement statement(*this, "SELECT count(*) FROM files WHERE text IS NULL");
+    return statement.next() ? int(statement.integer(0)) : 0;
+}
+
+std::vector<qint64> TextIndex::textsWithWords(const QStringList& words)
+{
+    QStringList phrases;
+    for (QString word : words)
+        phrases.append(QLatin1Char('"') + word.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                       QLatin1Char('"'));
+    std::vector<qint64> found;
+    Statement statement(*this, "SELECT rowid FROM words WHERE words MATCH ? "
+                               "ORDER BY bm25(words, 10.0, 5.0, 1.0), rowid");
+    statement.bind(1, phrases.join(QLatin1Char(' ')));
+    while (statement.next())
+        found.push_back(statement.integer(0));
+    return statement.failed() ? std::vector<qint64>() : found;
+}
+
+bool TextIndex::everyText(int part, int parts,
+                          const std::function<bool(qint64, const QString&)>& take)
+{
+    Statement statement(*this, "SELECT id, body FROM texts WHERE (id / ?) % ? = ? ORDER BY id");
+    statement.bind(1, qint64(textsInARun)).bind(2, qint64(parts)).bind(3, qint64(part));
+    while (statement.next())
+        if (!take(statement.integer(0), unpacked(statement.blob(1))))
+            return true;
+    return !statement.failed();
+}
+
+std::optional<QString> TextIndex::body(qint64 text)
+{
+    Statement statement(*this, "SELECT body FROM texts WHERE id=?");
+    statement.bind(1, text);
+    return statement.next() ? std::optional(unpacked(statement.blob(0))) : std::nullopt;
+}
+
+std::optional<ShownPage> TextIndex::shownPage(qint64 text)
+{
+    Statement statement(*this, "SELECT f.name, f.section, f.words, t.description FROM files f "
+                               "JOIN texts t ON t.id=f.text WHERE f.text=? "
+                               "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
+    statement.bind(1, text);
+    if (!statement.next())
+        return std::nullopt;
+    return ShownPage{statement.text(0), statement.text(1), statement.text(2), statement.text(3)};
+}
+
+QString TextIndex::indexedBody(const QString& body)
+{
+    // groff breaks a word at a line end with a hyphen (U+2010) and indents the next line.
+    static const QString hyphenEnd = QString(QChar(0x2010)) + QLatin1Char('\n');
+    if (!body.contains(hyphenEnd))
+        return body;
+    QString whole;
+    whole.reserve(body.size());
+    qsizetype from = 0;
+    for (qsizetype at; (at = body.indexOf(hyphenEnd, from)) >= 0;) {
+        qsizetype next = at + 2;
+        while (next < body.size() && (body[next] == QLatin1Char(' ')))
+            ++next;
+        const bool broken =
+            at > 0 && body[at - 1].isLetter() && next < body.size() && body[next].isLetter();
+        whole.append(QStringView(body).sliced(from, broken ? at - from : next - from));
+        from = next;
+    }
+    whole.append(QStringView(body).sliced(from));
+    return whole;
+}
+
+} // namespace find::allpages

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "PageFiles.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace find::allpages
+{
+
+// A page's text as man shows it, with the names and the description of its NAME section.
+struct PageText {
+    QString names;
+    QString description;
+    QString body;
+};
+
+// The page shown for a text: of the files that share it, the largest.
+struct ShownPage {
+    QString name;
+    QString section;
+    QString words;
+    QString description;
+};
+
+// What the index holds of a file: its times tell whether it changed since.
+struct KnownFile {
+    QString path;
+    qint64 modified = 0;
+    qint64 size = 0;
+    QString words;
+};
+
+// The text of every installed page, in one SQLite file with a full-text index (FTS5) of its
+// words. Files that show the same text (links, ".so" pages) share one text. Every change is
+// made in a transaction, and the file is kept in write-ahead logging, so a crash, a kill or a
+// full disk leaves the last committed state, and one copy of the program can write while others
+// read. One object is one connection, for one thread.
+class TextIndex
+{
+  public:
+    enum class Access { Read, Write };
+
+    TextIndex();
+    ~TextIndex();
+    TextIndex(const TextIndex&) = delete;
+    TextIndex& operator=(const TextIndex&) = delete;
+
+    // The file in the user's cache folder.
+    static QString defaultPath();
+    // Takes the file at path away, with the log beside it.
+    static void removeFiles(const QString& path);
+
+    // For writing, the file and its folder are made when missing, and a file of another format
+    // or a damaged one is made anew. False when it cannot be opened; problem() tells why.
+    bool open(const QString& path, Access access);
+    // For reading, a file in a folder that is full or cannot be written, which may leave no room
+    // for what readers share beside it (the log of changes is not read then).
+    bool openAsItStands(const QString& path);
+    bool asItStands() const { return m_asItStands; }
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    QString problem() const { return m_problem; }
+    // Whether the last failure came from a damaged file.
+    bool damaged() const { return m_damaged; }
+    // Makes a query stop early, failing, once abandoned is true.
+    void stopWhen(const std::atomic_bool* abandoned);
+
+    bool begin();
+    bool commit();
+    void rollback();
+
+    std::optional<std::vector<KnownFile>> files();
+    // The file's text, shared with other files that show the same; none when man could not
+    // format it.
+    bool store(const PageFile& file, const std::optional<PageText>& text);
+    // A file that shows what another already stored shows, as a link to it does.
+    bool storeLike(const PageFile& file, const QString& shownLike);
+    bool remove(const QString& path);
+    // Files stored without a text.
+    int unformatted();
+
+    // The texts holding every word, most relevant first: a word in the names counts most, then
+    // in the description, then in the body. Words are told apart as the index tells them
+    // (letters and digits; case ignored).
+    std::vector<qint64> textsWithWords(const QStringList& words);
+    // Every text of one part of parts, in the order stored, until take returns false. The
+    // texts are dealt to the parts in short runs, so that parts read at once move on together.
+    bool everyText(int part, int parts,
+                   const std::function<bool(qint64 id, const QString& body)>& take);
+    std::optional<QString> body(qint64 text);
+    std::optional<ShownPage> shownPage(qint64 text);
+
+    // The text the word index is given: a word that man hyphenated at a line end is whole again.
+    static QString indexedBody(const QString& body);
+
+  private:
+    class Statement;
+    // Stale: made by another version, or damaged.
+    enum class Check { Usable, Stale, Failed };
+
+    bool exec(const char* sql);
+    // Keeps what went wrong: what, or else the engine's own words.
+    bool fail(const QString& what = {});
+    bool create();
+    Check verify(const QString& path, bool writing);
+    std::optional<qint64> textOf(const QString& path);
+    bool release(qint64 text);
+
+    sqlite3* m_db = nullptr;
+    QString m_problem;
+    bool m_damaged = false;
+    bool m_asItStands = false;
+};
+
+} // namespace find::allpages

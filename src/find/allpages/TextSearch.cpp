@@ -1,0 +1,248 @@
+#include "TextSearch.h"
+
+#include "TextIndex.h"
+#include "find/MatchSearch.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace find::allpages
+{
+
+namespace
+{
+
+// How often pages found are handed to the window.
+constexpr int handOverMs = 10;
+// The most relevant pages holding the words that are listed: nobody reads further.
+constexpr size_t wordsListed = 1000;
+
+QString pageTitle(const ShownPage& page)
+{
+    return QStringLiteral("%1(%2)").arg(page.name, page.section);
+}
+
+} // namespace
+
+// The search's state, shared by its threads and the window's side. Pages found wait here until
+// every page before them in the order shown is searched, so that the list grows in that order
+// however many threads search.
+struct TextSearch::Job {
+    std::atomic_bool abandoned = false;
+    std::mutex mutex;
+    // Pages found, by their place in the order shown.
+    std::map<qint64, Hit> found;
+    // For each thread: every page before this place that it searches is searched.
+    std::vector<qint64> reached;
+    SearchEnd end;
+
+    void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line)
+    {
+        const std::optional<ShownPage> page = index.shownPage(text);
+        if (!page)
+            return;
+        const std::lock_guard lock(mutex);
+        // Read again as it stands, a text found before is found once.
+        if (found.emplace(place, Hit{pageTitle(*page), page->words, page->description, line})
+                .second)
+            ++end.listed;
+    }
+    void reach(size_t scanner, qint64 place)
+    {
+        const std::lock_guard lock(mutex);
+        reached[scanner] = place;
+    }
+    void failed(const TextIndex& index)
+    {
+        const std::lock_guard lock(mutex);
+        end.problem = index.problem();
+        end.damaged = index.damaged();
+    }
+    // The pages found that no page still to search comes before.
+    QList<Hit> ready()
+    {
+        const std::lock_guard lock(mutex);
+        const qint64 frontier = *std::min_element(reached.begin(), reached.end());
+        QList<Hit> hits;
+        const auto end = found.lower_bound(frontier);
+        for (auto hit = found.begin(); hit != end; ++hit)
+            hits.append(std::move(hit->second));
+        found.erase(found.begin(), end);
+        return hits;
+    }
+};
+
+namespace
+{
+
+constexpr qint64 searchedAll = std::numeric_limits<qint64>::max();
+
+std::vector<std::pair<QPointer<QThread>, std::shared_ptr<TextSearch::Job>>> running;
+
+// Reads the index with read, which tells whether it could. A folder that is full or cannot be
+// written may leave a reader no room for what readers share beside the file: the file is then
+// read as it stands.
+template <class Read> void readIndex(TextSearch::Job& job, Read read)
+{
+    // Before the first update, nothing is found; the window tells how far the index is.
+    if (!QFileInfo::exists(TextIndex::defaultPath()))
+        return;
+    TextIndex index;
+    if (index.open(TextIndex::defaultPath(), TextIndex::Access::Read)) {
+        index.stopWhen(&job.abandoned);
+        if (read(index) || job.abandoned)
+            return;
+        if (!index.damaged() && !index.asItStands() &&
+            index.openAsItStands(TextIndex::defaultPath())) {
+            index.stopWhen(&job.abandoned);
+            if (read(index) || job.abandoned)
+                return;
+        }
+    }
+    job.failed(index);
+}
+
+void searchWords(TextSearch::Job& job, const WordQuery& words)
+{
+    readIndex(job, [&](TextIndex& index) {
+        const std::vector<qint64> texts = index.textsWithWords(words.phrases());
+        if (!index.problem().isEmpty())
+            return false;
+        {
+            const std::lock_guard lock(job.mutex);
+            job.end.pages = int(texts.size());
+        }
+        for (size_t rank = 0; rank < std::min(texts.size(), wordsListed); ++rank) {
+            const std::optional<QString> body = index.body(texts[rank]);
+            if (job.abandoned || !index.problem().isEmpty())
+                return false;
+            // A text taken out by an update since is left out.
+            if (body) {
+                // The index may tell words apart where the page's text does not: the page is
+                // found all the same, with its description.
+                job.add(index, qint64(rank), texts[rank],
+                        words.bestLine(*body, job.abandoned).value_or(MatchLine{}));
+            }
+            job.reach(0, qint64(rank) + 1);
+        }
+        return true;
+    });
+}
+
+// One of the threads that search the texts with an expression: every scanners-th run of texts.
+void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int scanners)
+{
+    readIndex(job, [&](TextIndex& index) {
+        return index.everyText(scanner, scanners, [&](qint64 text, const QString& body) {
+            job.reach(size_t(scanner), text);
+            const SearchResult result = findMatches(expression, body, job.abandoned);
+            if (job.abandoned)
+                return false;
+            if (result.stoppedAt) {
+                const std::lock_guard lock(job.mutex);
+                ++job.end.unfinished;
+            }
+            if (result.count > 0)
+                job.add(
+                    index, text, text,
+                    lineAround(body, result.coloured, 0,
+                               result.coloured.empty() ? *result.last : result.coloured.front()));
+            return true;
+        });
+    });
+}
+
+// Texts are searched by as many threads as there are places in reached.
+void searchExpression(TextSearch::Job& job, const Pattern& expression)
+{
+    const int scanners = int(job.reached.size());
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int scanner = 1; scanner < scanners; ++scanner) {
+        threads.emplace_back(QThread::create([&job, &expression, scanner, scanners] {
+            scanTexts(job, expression, scanner, scanners);
+            job.reach(size_t(scanner), searchedAll);
+        }));
+        threads.back()->start();
+    }
+    scanTexts(job, expression, 0, scanners);
+    job.reach(0, searchedAll);
+    for (const auto& thread : threads)
+        thread->wait();
+    const std::lock_guard lock(job.mutex);
+    job.end.pages = job.end.listed;
+}
+
+} // namespace
+
+bool textSearchesRunning()
+{
+    return !running.empty();
+}
+
+void stopAllTextSearches()
+{
+    for (auto& [thread, job] : running) {
+        job->abandoned = true;
+        if (thread)
+            thread->wait();
+    }
+    running.clear();
+}
+
+TextSearch::TextSearch(const WordQuery& words, QObject* parent)
+    : QObject(parent), m_job(std::make_shared<Job>())
+{
+    m_job->reached.assign(1, 0);
+    start([words](Job& job) {
+        searchWords(job, words);
+        job.reach(0, searchedAll);
+    });
+}
+
+TextSearch::TextSearch(const Pattern& expression, QObject* parent)
+    : QObject(parent), m_job(std::make_shared<Job>())
+{
+    // As many threads as there are processors.
+    m_job->reached.assign(size_t(std::max(1, QThread::idealThreadCount())), 0);
+    start([expression](Job& job) { searchExpression(job, expression); });
+}
+
+TextSearch::~TextSearch()
+{
+    m_job->abandoned = true;
+}
+
+template <class Search> void TextSearch::start(Search search)
+{
+    static const QMetaObject::Connection atQuit =
+        connect(qApp, &QCoreApplication::aboutToQuit, qApp, &stopAllTextSearches);
+    QThread* thread = QThread::create([job = m_job, search] { search(*job); });
+    running.emplace_back(thread, m_job);
+    connect(thread, &QThread::finished, thread, [thread] {
+        std::erase_if(running, [thread](const auto& entry) { return entry.first == thread; });
+        thread->deleteLater();
+    });
+    connect(thread, &QThread::finished, this, [this] {
+        m_handing.stop();
+        handOver();
+        if (!m_job->abandoned)
+            emit finished(m_job->end);
+    });
+    connect(&m_handing, &QTimer::timeout, this, &TextSearch::handOver);
+    m_handing.start(handOverMs);
+    thread->start();
+}
+
+void TextSearch::handOver()
+{
+    const QList<Hit> hits = m_job->ready();
+    if (!hits.isEmpty() && !m_job->abandoned)
+        emit found(hits);
+}
+
+} // namespace find::allpages

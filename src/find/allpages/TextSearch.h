@@ -1,0 +1,67 @@
+#pragma once
+
+#include "WordQuery.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace find::allpages
+{
+
+// A page found, with the line to show.
+struct Hit {
+    QString page; // "ls(1)"
+    QString words;
+    QString description;
+    MatchLine line;
+};
+
+// How a search ended.
+struct SearchEnd {
+    // Pages found, and of those, listed: words list the most relevant only.
+    int pages = 0;
+    int listed = 0;
+    // Pages whose search the engine gave up (too much backtracking).
+    int unfinished = 0;
+    // Why the index could not be read; empty when it could.
+    QString problem;
+    bool damaged = false;
+};
+
+// A search of every page's text in a thread of its own, reading the index as it stands, also
+// while an update writes it. Words find the pages holding every word, most relevant first, and
+// list the first thousand; an expression (PCRE2, as Find) finds every page with a match, in
+// the order the index holds them. Pages found are handed over as they
+// come. Destroying the object abandons the search within a fraction of a second.
+class TextSearch : public QObject
+{
+    Q_OBJECT
+  public:
+    TextSearch(const WordQuery& words, QObject* parent);
+    TextSearch(const Pattern& expression, QObject* parent);
+    ~TextSearch() override;
+
+  signals:
+    void found(const QList<find::allpages::Hit>& hits);
+    void finished(const find::allpages::SearchEnd& end);
+
+  public:
+    struct Job;
+
+  private:
+    template <class Search> void start(Search search);
+    void handOver();
+
+    std::shared_ptr<Job> m_job;
+    QTimer m_handing;
+};
+
+// Whether the thread of any search still runs, abandoned or not.
+bool textSearchesRunning();
+
+// Stops every search still running and waits for its thread: for the end of the application.
+void stopAllTextSearches();
+
+} // namespace find::allpages
