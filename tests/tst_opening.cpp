@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 #include "app/CommandLine.h"
+#include "commands/CommandLines.h"
+#include "pages/view/EarlyStart.h"
 
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <csignal>
 
 // A page opened from outside the window: the command line, man: and file addresses, drops, and
 // the desktop entry that lets other programs open them here.
@@ -20,6 +23,8 @@ class OpeningTest : public WindowTest
     void pageFiles_data();
     void pageFiles();
     void desktopEntry();
+    void manStartedWhileTheWindowIsBuilt_data();
+    void manStartedWhileTheWindowIsBuilt();
 
   private:
     QTemporaryDir work;
@@ -255,6 +260,36 @@ void OpeningTest::desktopEntry()
             QVERIFY2(mime.mimeTypeForName(type).isValid(), qPrintable(type));
     for (const char* page : {"fixtures/man/man1/tarvfix.1", "fixtures/man/man7/tarvlinks.7"})
         QVERIFY2(types.contains(mime.mimeTypeForFile(QFINDTESTDATA(page)).name()), page);
+}
+
+void OpeningTest::manStartedWhileTheWindowIsBuilt_data()
+{
+    QTest::addColumn<int>("earlyWidth");
+    QTest::newRow("the columns the window fits") << 0;
+    QTest::newRow("other columns") << 50;
+}
+
+// A page named at start: man, started before the window was built, is the View's own man when
+// it was asked for the columns the window fits; else it is stopped, and man starts anew.
+void OpeningTest::manStartedWhileTheWindowIsBuilt()
+{
+    QFETCH(int, earlyWidth);
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "echo $$ >>\"$(dirname \"$0\")/runs\"\nexec /usr/bin/man \"$@\"\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    pages::view::startEarly(commands::pageCommand("tarvfix", earlyWidth));
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    window->viewPage("tarvfix");
+    QVERIFY(shown.wait());
+    const QString text = window->editarea()->text();
+    QVERIFY(text.contains("fixture"));
+    QCOMPARE(text.indexOf('\n'), 78); // the heading as man lays it out at its own width
+    const QList<QByteArray> pids = readAll(tools.filePath("runs")).trimmed().split('\n');
+    if (earlyWidth == 0)
+        QCOMPARE(pids.size(), 1);
+    for (const QByteArray& pid : pids)
+        QVERIFY(::kill(pid.toInt(), 0) != 0); // none left running
 }
 
 TARVELLE_TEST_MAIN(OpeningTest)

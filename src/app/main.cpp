@@ -1,10 +1,13 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "commands/CommandLines.h"
 #include "find/allpages/IndexUpdate.h"
 #include "framework/Dialogs.h"
 #include "framework/Quit.h"
 #include "pages/icoman.h"
 #include "pages/mainWindow.h"
+#include "pages/navigation/PageAddress.h"
+#include "pages/view/EarlyStart.h"
 
 #include <cstdio>
 
@@ -36,12 +39,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     framework::quitOnTerminationSignals();
+    if (!commandLine.page.isEmpty())
+        if (const auto words = pages::navigation::viewWords(commandLine.page))
+            // At man's own width, which the page area fits unless the screen is small or the
+            // page zoomed: then the View starts man anew at the width that fits.
+            pages::view::startEarly(commands::pageCommand(*words));
     pages::mainWindow* window = pages::mainWindow::instance();
     find::allpages::IndexUpdate::startAfterFirstPage(window);
     if (!commandLine.page.isEmpty())
-        // Once the event loop runs, so the window is up before man is.
-        QMetaObject::invokeMethod(
-            window, [window, page = commandLine.page] { window->viewPage(page); },
-            Qt::QueuedConnection);
+        window->viewPage(commandLine.page);
     return app::App::exec();
 }

@@ -21,6 +21,8 @@ struct Command {
     QStringList arguments;
     // Added to the environment the program inherits.
     std::vector<std::pair<QString, QString>> environment = {};
+
+    bool operator==(const Command&) const = default;
 };
 
 // How a command, or a pipe of two, ended, with what it wrote. Messages for the user are worded
@@ -66,7 +68,8 @@ class CommandJob : public QObject
     explicit CommandJob(QObject* parent = nullptr);
     ~CommandJob() override;
 
-    // Set before start. Standard output or error handed to a sink is not kept in the result.
+    // Set before start, or after it but before the event loop runs again, as nothing is read
+    // before then. Standard output or error handed to a sink is not kept in the result.
     void setOutputSink(Sink sink) { m_outputSink = std::move(sink); }
     void setErrorSink(Sink sink) { m_errorSink = std::move(sink); }
     // Keep standard output whole: it is the data the caller needs (a PDF, say). Output past

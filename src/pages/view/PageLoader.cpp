@@ -1,5 +1,6 @@
 #include "PageLoader.h"
 
+#include "EarlyStart.h"
 #include "pages/text/PageArea.h"
 #include "pages/text/PageBlocks.h"
 
@@ -89,7 +90,7 @@ void PageLoader::putWaiting(qsizetype most)
 
 PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, QObject* parent,
                        text::PageArea::Placement placement)
-    : QObject(parent), m_area(area), m_placement(placement), m_job(new commands::CommandJob(this))
+    : QObject(parent), m_area(area), m_placement(placement), m_job(takeEarly(command, this))
 {
     m_clock.start();
     m_warningGrace.setSingleShot(true);
@@ -98,10 +99,14 @@ PageLoader::PageLoader(text::PageArea* area, const commands::Command& command, Q
         if (m_lastWarning && !announcesMore(m_arrived[*m_lastWarning].bytes))
             closeWarning();
     });
+    const bool started = m_job;
+    if (!started)
+        m_job = new commands::CommandJob(this);
     m_job->setOutputSink([this](const QByteArray& bytes) { takeOutput(bytes); });
     m_job->setErrorSink([this](const QByteArray& bytes) { takeErrorOutput(bytes); });
     connect(m_job, &commands::CommandJob::finished, this, &PageLoader::conclude);
-    m_job->start(command);
+    if (!started)
+        m_job->start(command);
 }
 
 PageLoader::~PageLoader()
