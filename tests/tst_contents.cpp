@@ -21,6 +21,8 @@ class ContentsTest : public WindowTest
     void filterRanksWhatIsTyped_data();
     void filterRanksWhatIsTyped();
     void keyboardGoesToAnEntry();
+    void addressNamesAnEntry_data();
+    void addressNamesAnEntry();
 
   private:
     QStringList outline() const;
@@ -155,6 +157,36 @@ void ContentsTest::keyboardGoesToAnEntry()
     QTest::keyClick(filter, Qt::Key_Escape);
     QVERIFY(!panel->isVisible());
     QCOMPARE(area->verticalScrollBar()->value(), scrolled);
+}
+
+void ContentsTest::addressNamesAnEntry_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("top"); // the start of the line first on the screen
+    QTest::newRow("a man: address") << "man:tarvoutline(1)#respawn-pane"
+                                    << "       respawn-pane";
+    QTest::newRow("a page's name") << "tarvoutline(1)#-l"
+                                   << "       -l     use a long";
+    QTest::newRow("escaped") << "man:tarvoutline(1)#Writing%20the%20list"
+                             << "   Writing the list";
+    QTest::newRow("no such entry") << "tarvoutline(1)#nothing-such"
+                                   << "TARVOUTLINE(1)";
+}
+
+// "#" after a page's address names an entry of its contents, where the page opens.
+void ContentsTest::addressNamesAnEntry()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, top);
+    window->centralWidget()->setFixedSize(800, 260); // the page is longer than the screen
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    window->viewPage(address);
+    QVERIFY(shown.wait());
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("1 tarvoutline"));
+    PageArea* area = window->editarea();
+    const int first =
+        area->lineAt(area->positionAt({1, area->fontMetrics().height() / 2}))->position;
+    QVERIFY2(area->text().mid(first).startsWith(top), qPrintable(area->text().mid(first, 40)));
 }
 
 TARVELLE_TEST_MAIN(ContentsTest)

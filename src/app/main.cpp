@@ -40,7 +40,8 @@ int main(int argc, char* argv[])
     }
     framework::quitOnTerminationSignals();
     if (!commandLine.page.isEmpty())
-        if (const auto words = pages::navigation::viewWords(commandLine.page))
+        if (const auto words =
+                pages::navigation::viewWords(pages::navigation::placeIn(commandLine.page).address))
             // At man's own width, which the page area fits unless the screen is small or the
             // page zoomed: then the View starts man anew at the width that fits.
             pages::view::startEarly(commands::pageCommand(*words));

@@ -251,14 +251,30 @@ void mainWindow::PushButton1_Action()
 
 void mainWindow::viewPage(const QString& typed)
 {
-    const std::optional<QString> words = navigation::viewWords(typed);
+    const navigation::Place place = navigation::placeIn(typed);
+    const std::optional<QString> words = navigation::viewWords(place.address);
     if (!words) {
-        framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
-                                              navigation::unviewable(commands::pageWords(typed)));
+        framework::Dialogs::current().message(
+            this, framework::Dialogs::Kind::Warning,
+            navigation::unviewable(commands::pageWords(place.address)));
         return;
     }
     m_history.add(*words, scroll());
     startView(*words, std::nullopt);
+    if (!place.entry.isEmpty())
+        whenPageComplete([this, words = *words, entry = place.entry] {
+            if (m_shownWidth && m_shownWords == words) // shown whole, and not a later page
+                goToEntry(entry);
+        });
+}
+
+void mainWindow::goToEntry(const QString& entry)
+{
+    const contents::PageOutline* outline = contents::PageOutline::of(editarea()->document());
+    if (const auto found = outline->named(entry))
+        editarea()->showAtTop(outline->entries()[*found].position);
+    else
+        text::PageNotice::of(editarea())->tell(tr("No “%1” in the page's contents").arg(entry));
 }
 
 void mainWindow::goBack()

@@ -101,6 +101,8 @@ class mainWindow : public framework::Window
     void completeUnlessClosed();
     void followWindowSize();
     void startView(const QString& words, std::optional<int> scroll);
+    // Shows the entry of the page's contents that an address named after "#".
+    void goToEntry(const QString& entry);
     void viewFinished(const commands::Result& result);
     int scroll() const;
 

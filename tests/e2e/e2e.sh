@@ -39,7 +39,7 @@ start_and_view() {
     env "$@" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
     app=$!
     children="$app"
-    main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+    main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
     sleep 0.5
     click 323 73
     xdotool type --delay 20 "$page"

@@ -90,6 +90,22 @@ std::optional<QString> viewWords(const QString& typed)
     return named;
 }
 
+Place placeIn(const QString& typed)
+{
+    static const QRegularExpression namedPage(QStringLiteral("^[^\\s/#]+\\([^()\\s]+\\)$"));
+    const QString whole = typed.trimmed();
+    const qsizetype hash = whole.lastIndexOf(QLatin1Char('#'));
+    if (hash <= 0 || hash == whole.size() - 1)
+        return {typed, {}};
+    const QString address = whole.left(hash);
+    const QString entry = whole.mid(hash + 1);
+    if (address.startsWith(manScheme, Qt::CaseInsensitive))
+        return {address, QUrl::fromPercentEncoding(entry.toUtf8())};
+    if (namedPage.match(address).hasMatch())
+        return {address, entry};
+    return {typed, {}};
+}
+
 QString unviewable(const QStringList& addresses)
 {
     for (const QString& address : addresses)

@@ -21,6 +21,14 @@ std::optional<QString> pageWordsFor(const QStringList& addresses);
 // as the path of a page file with blanks in it. Text in which no word is an address stays as it
 // is ("3 printf").
 std::optional<QString> viewWords(const QString& typed);
+// What is typed or asked for, split at an entry of the page's contents named after "#":
+// "man:tmux(1)#respawn-pane" and "ls(1)#-l" hold the entries "respawn-pane" and "-l". Any other
+// "#" is the text's own (a file's path may hold one).
+struct Place {
+    QString address;
+    QString entry; // empty when none is named
+};
+Place placeIn(const QString& typed);
 // Why these addresses name nothing to view.
 QString unviewable(const QStringList& addresses);
 
