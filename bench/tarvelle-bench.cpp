@@ -5,9 +5,11 @@
 #include "commands/CommandLines.h"
 #include "find/findwindow.h"
 #include "pages/allpages/AllPagesWindow.h"
+#include "pages/contents/PageOutline.h"
 #include "pages/mainWindow.h"
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageOffers.h"
+#include "pages/view/PageDecoder.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <QApplication>
@@ -40,6 +42,34 @@ namespace
 {
 
 constexpr int repeats = 5;
+
+// The contents of bash(1), as the window makes them while the page arrives, from man's own
+// output; the fastest of a few runs, in milliseconds; -1 without the page.
+double contentsMs()
+{
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MAN_KEEP_FORMATTING", "1");
+    man.setProcessEnvironment(environment);
+    man.start("man", {"bash"});
+    if (!man.waitForFinished(60000) || man.exitCode() != 0)
+        return -1;
+    pages::view::PageDecoder decoder;
+    decoder.feed(man.readAllStandardOutput());
+    const pages::text::Page page = decoder.finish();
+    double best = -1;
+    for (int run = 0; run < repeats; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        pages::contents::PageOutline outline;
+        outline.take(0, page.text, page.emphasis);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (outline.entries().empty())
+            return -1;
+        best = best < 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
 
 // A deterministic page of roughly `kilobytes` once formatted, in a MANPATH of its own.
 void writePage(const QString& manpath, const QString& name, int kilobytes)
@@ -533,6 +563,7 @@ int main(int argc, char* argv[])
 
     // The system's own index, read as the window reads it, before MANPATH names the bench's pages.
     const IndexLoad index = indexLoad();
+    const double contents = contentsMs();
     qputenv("MANPATH", QFile::encodeName(manpath.path()));
 
     writePage(manpath.path(), "tarvbench", options.value("size-kb").toInt());
@@ -584,6 +615,7 @@ int main(int argc, char* argv[])
     report("view_first_screen_ms", viewBig.firstScreenMs);
     report("view_first_screen_ratio", viewBig.firstScreenMs / viewBig.manMs);
     report("view_freeze_ms", viewBig.longestGapMs);
+    report("contents_ms", contents);
     report("index_load_ms", index.ms);
     report("index_gui_ms", index.guiMs);
     std::printf("index_pages %d\n", index.pages);
