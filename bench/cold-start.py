@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Times a page from the program's start to its text on the screen, beside a terminal running man.
+
+Runs on an X display of its own (Xvfb) with nothing else on it, taking turns: Tarvelle viewing
+the page, Tarvelle with no page (start-up alone), `xterm -e man PAGE`, and man alone into a pipe
+as the window runs it. The screen is watched with the DAMAGE extension on the root window: a
+program's text is on the screen at its last paint larger than a text cursor before the screen
+rests. Prints medians, one "name value" line each.
+
+Usage: bench/cold-start.py [--runs 7] [--page ls] [--program build/src/tarvelle]
+Needs Xvfb, xterm and python3-xlib (Debian: xvfb xterm python3-xlib).
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+from Xlib.ext import damage
+
+REST_S = 1.0  # quiet this long: the program has shown what it will show
+LIMIT_S = 20.0
+LEAST_AREA = 2000  # pixels: larger than a text cursor
+
+
+def start_x():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    return server, ":" + number
+
+
+def last_paint(screen, command, environment):
+    """Milliseconds from starting command to its last large paint, then stops it."""
+    root = screen.screen().root
+    watch = root.damage_create(damage.DamageReportRawRectangles)
+    screen.sync()
+    started = time.monotonic()
+    program = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    last = None
+    while True:
+        now = time.monotonic()
+        if now - started > LIMIT_S or (last is not None and now - last > REST_S):
+            break
+        while screen.pending_events():
+            event = screen.next_event()
+            if event.type == screen.extension_event.DamageNotify:
+                area = event.area
+                if area.width * area.height >= LEAST_AREA:
+                    last = time.monotonic()
+        time.sleep(0.002)
+    program.kill()
+    program.wait()
+    screen.damage_destroy(watch)
+    screen.sync()
+    while screen.pending_events():
+        screen.next_event()
+    return None if last is None else (last - started) * 1000
+
+
+def man_alone(page, environment):
+    started = time.monotonic()
+    subprocess.run(["man", page], env=dict(environment, MAN_KEEP_FORMATTING="1"),
+                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    return (time.monotonic() - started) * 1000
+
+
+def main():
+    options = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    options.add_argument("--runs", type=int, default=7)
+    options.add_argument("--page", default="ls")
+    options.add_argument("--program", default="build/src/tarvelle")
+    arguments = options.parse_args()
+    program = os.path.abspath(arguments.program)
+
+    server, name = start_x()
+    home = tempfile.TemporaryDirectory()
+    try:
+        environment = dict(os.environ, DISPLAY=name, HOME=home.name,
+                           XDG_CONFIG_HOME=home.name + "/config", XDG_CACHE_HOME=home.name + "/cache",
+                           XDG_RUNTIME_DIR=home.name)
+        environment.pop("QT_QPA_PLATFORM", None)
+        screen = xdisplay.Display(name)
+        if not screen.has_extension("DAMAGE"):
+            raise SystemExit("the X server has no DAMAGE extension")
+        screen.damage_query_version()
+        figures = {"tarvelle": [], "startup": [], "xterm": [], "man": []}
+        for _ in range(arguments.runs):
+            figures["tarvelle"].append(last_paint(screen, [program, arguments.page], environment))
+            figures["startup"].append(last_paint(screen, [program], environment))
+            figures["xterm"].append(
+                last_paint(screen, ["xterm", "-e", "man", arguments.page], environment))
+            figures["man"].append(man_alone(arguments.page, environment))
+        medians = {}
+        for key, values in figures.items():
+            shown = [value for value in values if value is not None]
+            medians[key] = statistics.median(shown) if shown else float("nan")
+        print(f"cold_page {arguments.page}")
+        print(f"cold_runs {arguments.runs}")
+        print(f"cold_tarvelle_ms {medians['tarvelle']:.1f}")
+        print(f"cold_startup_ms {medians['startup']:.1f}")
+        print(f"cold_man_ms {medians['man']:.1f}")
+        print(f"cold_xterm_man_ms {medians['xterm']:.1f}")
+        floor = max(medians["startup"], medians["man"])
+        print(f"cold_ratio_floor {medians['tarvelle'] / floor:.2f}")
+        print(f"cold_ratio_xterm {medians['tarvelle'] / medians['xterm']:.2f}")
+    finally:
+        server.terminate()
+        server.wait()
+        home.cleanup()
+
+
+if __name__ == "__main__":
+    main()
