@@ -1,5 +1,8 @@
 #include "TestSupport.h"
+#include "find/allpages/SearchAllPagesWindow.h"
 #include "find/findwindow.h"
+#include "pages/allpages/AllPagesWindow.h"
+#include "pages/contents/ContentsPanel.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageNotice.h"
 #include "pages/view/PageLoader.h"
@@ -7,6 +10,8 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QListView>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
@@ -56,6 +61,7 @@ class MainWindowTest : public WindowTest
     void namesForAssistiveTechnology();
     void itsOwnManualPage();
     void windowMenus();
+    void tipsNameTheShortcuts();
     void laidOutAgainAtTheColumnsThatFit();
 
   private:
@@ -738,7 +744,7 @@ void MainWindowTest::itsOwnManualPage()
     ScopedEnvironment manpath("MANPATH", QFile::encodeName(QFileInfo(page).path() + "/.."));
     view("tarvelle");
     QCOMPARE(window->editarea()->text().toUtf8(), manOutput({"-l", page}));
-    QVERIFY(window->editarea()->text().contains("REGULAR EXPRESSIONS"));
+    QVERIFY(window->editarea()->text().contains("Regular expressions"));
 }
 
 // A line of 10,000 characters is shown in several blocks, so no single block takes long to lay
@@ -960,7 +966,7 @@ void MainWindowTest::windowMenus()
     QSignalSpy shown(window, &mainWindow::pageShown);
     QVERIFY(choose("&Help", "Tarvelle &manual"));
     QVERIFY(shown.wait(20000));
-    QVERIFY(window->editarea()->text().contains("REGULAR EXPRESSIONS"));
+    QVERIFY(window->editarea()->text().contains("Regular expressions"));
 
     view("tarvfix");
     view("3 tarvfix");
@@ -970,6 +976,40 @@ void MainWindowTest::windowMenus()
     QVERIFY(shown.wait(20000));
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
     QVERIFY(choose("&Go", "&1 3 tarvfix"));
+}
+
+// The controls of the windows the Go menu opens name the keys that reach them.
+void MainWindowTest::tipsNameTheShortcuts()
+{
+    QMap<QString, QString> shortcuts;
+    for (QAction* menu : window->menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            shortcuts.insert(item->text(), item->shortcut().toString(QKeySequence::NativeText));
+    window->showContents();
+    auto* contents = window->findChild<pages::contents::ContentsPanel*>();
+    QVERIFY(contents);
+    auto* allPages = pages::allpages::AllPagesWindow::open(window);
+    auto* search = find::allpages::SearchAllPagesWindow::instance();
+    search->show();
+
+    const QList<std::tuple<QWidget*, QString>> controls{
+        {contents->findChild<QLineEdit*>(), shortcuts["&Contents…"]},
+        {contents->findChild<QListWidget*>(), shortcuts["&Contents…"]},
+        {allPages->findChild<QLineEdit*>(), shortcuts["&All pages…"]},
+        {allPages->findChild<QListView*>(), shortcuts["&All pages…"]},
+        {search->Query(), shortcuts["&Search all pages…"]},
+        {search->Query(), "Alt+F"},
+        {search->Words(), "Alt+W"},
+        {search->Expression(), "Alt+R"},
+        {search->Results(), "F3"},
+        {search->StopIndexing(), "Alt+S"},
+    };
+    for (const auto& [control, key] : controls) {
+        QVERIFY(control);
+        QVERIFY(!key.isEmpty());
+        QVERIFY2(control->toolTip().contains(key),
+                 qPrintable(control->objectName() + ": " + control->toolTip()));
+    }
 }
 
 // After a zoom, the page is laid out again at the columns that fit, behind the page shown, which

@@ -19,13 +19,14 @@ launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache
 run cmake -S "$source" -B "$fresh" -G Ninja ${launcher:+"-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"}
 run cmake --build "$fresh" --target tarvelle
 (cd "$fresh" && run cpack -G DEB -B "$out")
-deb="$out/tarvelle_1.1.0_amd64.deb"
+deb="$out/tarvelle_1.3.0_amd64.deb"
 [ -f "$deb" ] || fail "no $deb: $(ls "$out")"
 DESTDIR="$out/root" run cmake --install "$fresh"
 
 files="./usr/bin/tarvelle ./usr/share/applications/tarvelle.desktop
     ./usr/share/icons/hicolor/scalable/apps/tarvelle.svg ./usr/share/man/man1/tarvelle.1.gz
-    ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz"
+    ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz
+    ./usr/share/metainfo/org.tarvelle.Tarvelle.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256; do
     files="$files ./usr/share/icons/hicolor/${size}x$size/apps/tarvelle.png"
 done
@@ -35,6 +36,16 @@ for file in $files; do
     installed="$out/root/usr/local/${file#./usr/}"
     [ -f "$installed" ] || fail "the install lacks $installed"
 done
+# The desktop database is the system's to update after a staged install; an install into a
+# prefix of its own updates it, so that man: addresses open the program.
+applications=share/applications
+[ ! -e "$out/root/usr/local/$applications/mimeinfo.cache" ] ||
+    fail "the install into DESTDIR wrote the desktop database"
+! grep -q mimeinfo.cache <<<"$(dpkg-deb -c "$deb")" || fail "the package holds a desktop database"
+run cmake --install "$fresh" --prefix "$out/prefix"
+grep -qx 'x-scheme-handler/man=tarvelle.desktop;' "$out/prefix/$applications/mimeinfo.cache" ||
+    fail "the install did not update the desktop database: $(cat "$out/prefix/$applications/mimeinfo.cache")"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 qt6-qpa-plugins man-db \
     groff-base ghostscript cups-client; do

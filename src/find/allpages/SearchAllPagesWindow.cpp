@@ -18,6 +18,12 @@ namespace
 // A pause in typing this long searches what is typed.
 constexpr int typingPauseMs = 300;
 
+// The key of a caption's underlined letter, as a tip names it: Alt+W.
+QString keyOf(const QString& caption)
+{
+    return QKeySequence::mnemonic(caption).toString(QKeySequence::NativeText);
+}
+
 QString number(int count)
 {
     QLocale locale;
@@ -113,14 +119,20 @@ void SearchAllPagesWindow::CreateControls0()
     query->setAccessibleName(tr("Words or regular expression to search every page for"));
     auto* label = new QLabel(tr("Search &for:"), content());
     label->setBuddy(query);
+    query->setToolTip(tr("Words, or a regular expression, to search every page for; Return or "
+                         "Down goes to the pages found (%1; Go > Search all pages, Ctrl+Shift+F)")
+                          .arg(keyOf(label->text())));
 
     auto* words = addControl(QStringLiteral("Words"), new QRadioButton(tr("&Words")));
     words->setChecked(true);
     words->setAccessibleDescription(tr("Pages holding every word, the most relevant first"));
+    words->setToolTip(tr("%1 (%2)").arg(words->accessibleDescription(), keyOf(words->text())));
     auto* expression =
         addControl(QStringLiteral("Expression"), new QRadioButton(tr("&Regular expression")));
     expression->setAccessibleDescription(
         tr("Pages with a match of a Perl-compatible regular expression, as Find uses"));
+    expression->setToolTip(
+        tr("%1 (%2)").arg(expression->accessibleDescription(), keyOf(expression->text())));
 
     m_hits = new HitList(this);
     auto* results = addControl(QStringLiteral("Results"), new QListView);
@@ -130,6 +142,8 @@ void SearchAllPagesWindow::CreateControls0()
     results->setSelectionMode(QAbstractItemView::SingleSelection);
     results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     results->setAccessibleName(tr("Pages found"));
+    results->setToolTip(tr("Return views the page with its matches in the main window, where F3 "
+                           "and Shift+F3 step through them; Esc closes this window"));
 
     auto* found = addControl(QStringLiteral("Found"), new QLabel);
     found->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -139,6 +153,7 @@ void SearchAllPagesWindow::CreateControls0()
     auto* stop = addControl(QStringLiteral("StopIndexing"), new QPushButton(tr("&Stop indexing")));
     stop->setAutoDefault(false);
     stop->setAccessibleDescription(tr("Stops bringing the index up to date; what it holds stays"));
+    stop->setToolTip(tr("%1 (%2)").arg(stop->accessibleDescription(), keyOf(stop->text())));
 
     auto* column = new QVBoxLayout(content());
     auto* queryRow = new QHBoxLayout;

@@ -59,12 +59,13 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
 
     const QString keys = tr("Up, Down, Page Up, Page Down: choose a page. Return: view it. "
                             "Esc: close.");
+    const QString opening = tr("(Go > All pages, Ctrl+Shift+A)");
     m_filter->setAccessibleName(tr("Filter pages"));
     m_filter->setPlaceholderText(tr("Name or words of the description"));
     m_filter->setToolTip(tr("Lists the pages whose name holds what you type, then those whose "
                             "description holds each word; \u201c3 pri\u201d keeps to section 3."
-                            "\n%1")
-                             .arg(keys));
+                            "\n%1\n%2")
+                             .arg(keys, opening));
     m_filter->setClearButtonEnabled(true);
     m_filter->installEventFilter(this);
     connect(m_filter, &QLineEdit::textChanged, this, &AllPagesWindow::filter);
@@ -78,7 +79,7 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAccessibleName(tr("Installed pages by section"));
     m_list->setAccessibleDescription(keys);
-    m_list->setToolTip(keys);
+    m_list->setToolTip(keys + QLatin1Char('\n') + opening);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::activated, this, &AllPagesWindow::view);
 

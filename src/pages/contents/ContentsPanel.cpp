@@ -35,6 +35,8 @@ ContentsPanel::ContentsPanel(text::PageArea* area)
                             "(Go > Contents, Ctrl+Shift+O)"));
     m_filter->setClearButtonEnabled(true);
     m_list->setAccessibleName(tr("Sections and definitions"));
+    m_list->setToolTip(tr("Click a line to go there; from the filter, Up and Down choose and "
+                          "Return goes (Go > Contents, Ctrl+Shift+O)"));
     m_list->setFocusPolicy(Qt::NoFocus); // the filter keeps the keyboard
     m_list->setUniformItemSizes(true);
     auto* layout = new QVBoxLayout(this);
