@@ -102,7 +102,7 @@ void PageOffers::place()
     const int room = parentWidget()->width() - field.left();
     // Wider than the field, so that descriptions can be read.
     const int width =
-        std::min(std::max(field.width(), fontMetrics().averageCharWidth() * 64), room);
+        std::min(std::max(field.width(), fontMetrics().averageCharWidth() * 80), room);
     const int rows = std::min(m_rows->rowCount(), rowsShown);
     const int height = std::min(rows * sizeHintForRow(0) + 2 * frameWidth(),
                                 parentWidget()->height() - field.bottom() - 1);
