@@ -485,17 +485,21 @@ template <class Settle> Keystroke worstKeystroke(QLineEdit* field, Settle settle
 }
 
 // The longest a keystroke in the page field waits for its offers (filtering, the offers' model
-// and the popup), with an index of 25,000 made-up pages.
+// and the list), with an index of 25,000 made-up pages.
 double completeKeystroke()
 {
-    QLineEdit field;
+    // The offers open under the field, in the widget that holds it.
+    QWidget holder;
+    holder.resize(800, 600);
+    auto* field = new QLineEdit(&holder);
+    field->setGeometry(223, 38, 200, 32);
     pages::navigation::PageIndex index;
     index.readListing(madeUpListing(25000));
-    new pages::navigation::PageOffers(&field, &index);
-    field.show();
-    if (!QTest::qWaitForWindowExposed(&field))
+    new pages::navigation::PageOffers(field, &index);
+    holder.show();
+    if (!QTest::qWaitForWindowExposed(&holder))
         qFatal("the field did not appear");
-    return worstKeystroke(&field, [] {}).ms;
+    return worstKeystroke(field, [] {}).ms;
 }
 
 // The longest a keystroke in the all-pages window's filter takes until the list is laid out and

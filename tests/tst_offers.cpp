@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 #include "pages/navigation/PageIndex.h"
-#include "pages/navigation/PageOffers.h"
 
-#include <QAbstractItemView>
+#include <QAccessible>
+#include <QListView>
 
 // Installed pages offered as a page name is typed, from man-db's index of a copy of the tests'
-// pages.
+// pages. Keys and clicks go through the window, as the window system delivers them.
 class OffersTest : public WindowTest
 {
     Q_OBJECT
@@ -13,11 +13,50 @@ class OffersTest : public WindowTest
   private slots:
     void offersAsYouType_data();
     void offersAsYouType();
-    void choosingAnOfferDoesNotView();
+    void onePressViews_data();
+    void onePressViews();
+    void notOfferedForNamesFromElsewhere_data();
+    void notOfferedForNamesFromElsewhere();
+    void keysChooseAnOffer_data();
+    void keysChooseAnOffer();
+    void clickTakesAnOffer();
+    void offersAreAccessible();
 
   private:
+    // The list of offers when it is open.
+    static QListView* shownOffers();
+    // Types into the field, which has the focus, until the offers are open.
+    void typeUntilOffered(const QString& typed);
+    void key(Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
+    static void click(QWidget* widget, QPoint at)
+    {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    }
+    pages::navigation::PageIndex* index() const
+    {
+        return window->findChild<pages::navigation::PageIndex*>();
+    }
+
     IndexedPages pages;
 };
+
+QListView* OffersTest::shownOffers()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* list = qobject_cast<QListView*>(widget); list && list->isVisible())
+            return list;
+    return nullptr;
+}
+
+void OffersTest::typeUntilOffered(const QString& typed)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->ManPageField()->setFocus();
+    QTest::keyClicks(window->ManPageField(), typed);
+    QTRY_VERIFY(shownOffers());
+}
 
 void OffersTest::offersAsYouType_data()
 {
@@ -51,34 +90,130 @@ void OffersTest::offersAsYouType()
     QVERIFY(QTest::qWaitForWindowActive(window));
     field->setFocus();
     QTest::keyClicks(field, typed);
-    auto* completer = qobject_cast<pages::navigation::PageOffers*>(field->completer());
-    QVERIFY(completer);
-    QTRY_VERIFY(window->findChild<pages::navigation::PageIndex*>()->isLoaded());
-    const QAbstractItemModel* model = completer->completionModel();
+    QTRY_VERIFY(index()->isLoaded());
+    auto* list = window->findChild<QListView*>("PageOffers");
+    QVERIFY(list);
     QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown.append(model->index(row, 0).data().toString());
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown.append(list->model()->index(row, 0).data().toString());
     QCOMPARE(shown, offers);
-    QCOMPARE(completer->popup()->isVisible(), !offers.isEmpty());
+    QCOMPARE(list->isVisible(), !offers.isEmpty());
+    // Under the field, clear of the View button.
+    if (list->isVisible()) {
+        QCOMPARE(list->geometry().top(), field->geometry().bottom() + 1);
+        QVERIFY(!list->geometry().intersects(window->PushButton1()->geometry()));
+    }
 }
 
-void OffersTest::choosingAnOfferDoesNotView()
+void OffersTest::onePressViews_data()
 {
-    QLineEdit* field = window->ManPageField();
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("mouse") << true;
+    QTest::newRow("Tab and Space") << false;
+}
+
+void OffersTest::onePressViews()
+{
+    QFETCH(bool, byMouse);
+    typeUntilOffered("tarvfix");
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QPushButton* view = window->PushButton1();
+    if (byMouse) {
+        click(view, view->rect().center());
+    } else {
+        key(Qt::Key_Tab);
+        key(Qt::Key_Space);
+    }
+    QVERIFY(shown.count() == 1 || shown.wait());
+    QVERIFY(window->editarea()->text().contains("fixture page in section one"));
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvfix"));
+    QVERIFY(!shownOffers());
+}
+
+void OffersTest::notOfferedForNamesFromElsewhere_data()
+{
+    QTest::addColumn<bool>("viewed");
+    QTest::newRow("a page viewed from elsewhere") << true;
+    QTest::newRow("the field's text set") << false;
+}
+
+void OffersTest::notOfferedForNamesFromElsewhere()
+{
+    QFETCH(bool, viewed);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    field->setFocus();
-    QTest::keyClicks(field, "tarvl");
-    QCompleter* completer = field->completer();
-    QTRY_COMPARE(completer->completionModel()->rowCount(), 1);
-    QTRY_VERIFY(completer->popup()->isVisible());
+    window->ManPageField()->setFocus();
     QSignalSpy shown(window, &mainWindow::pageShown);
-    QTest::keyClick(completer->popup(), Qt::Key_Down);
-    QTest::keyClick(completer->popup(), Qt::Key_Return);
-    QCOMPARE(field->text(), QStringLiteral("7 tarvlinks"));
-    QVERIFY(!completer->popup()->isVisible());
+    if (viewed) {
+        window->viewPage("tarvfix");
+        QVERIFY(shown.wait());
+    } else {
+        window->ManPageField()->setText("tarvfix");
+        index()->load();
+    }
+    // The index arrives after the name, with the focus in the field.
+    QTRY_VERIFY(index()->isLoaded());
+    QVERIFY(window->ManPageField()->hasFocus());
+    QVERIFY(!shownOffers());
+}
+
+void OffersTest::keysChooseAnOffer_data()
+{
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("open");
+
+    using Keys = QList<Qt::Key>;
+    QTest::newRow("down") << Keys{Qt::Key_Down} << "1 tarvfix" << true;
+    QTest::newRow("down twice") << Keys{Qt::Key_Down, Qt::Key_Down} << "3 tarvfix" << true;
+    QTest::newRow("past the last") << Keys{Qt::Key_PageDown, Qt::Key_Down} << "3 tarvfix" << true;
+    QTest::newRow("up to what was typed") << Keys{Qt::Key_Down, Qt::Key_Up} << "tarvf" << true;
+    QTest::newRow("up from none") << Keys{Qt::Key_Up} << "3 tarvfix" << true;
+    QTest::newRow("return takes it") << Keys{Qt::Key_Down, Qt::Key_Return} << "1 tarvfix" << false;
+    QTest::newRow("return with none chosen") << Keys{Qt::Key_Return} << "tarvf" << true;
+    QTest::newRow("esc closes") << Keys{Qt::Key_Down, Qt::Key_Escape} << "1 tarvfix" << false;
+}
+
+void OffersTest::keysChooseAnOffer()
+{
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, open);
+    typeUntilOffered("tarvf");
+    QTRY_COMPARE(shownOffers()->model()->rowCount(), 2);
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    for (Qt::Key each : keys)
+        key(each);
+    QCOMPARE(window->ManPageField()->text(), text);
+    QCOMPARE(shownOffers() != nullptr, open);
+    QVERIFY(window->ManPageField()->hasFocus());
+    // Choosing is not viewing.
     QVERIFY(shown.isEmpty());
     QVERIFY(window->editarea()->text().isEmpty());
+}
+
+void OffersTest::clickTakesAnOffer()
+{
+    typeUntilOffered("tarvf");
+    QListView* list = shownOffers();
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    click(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("3 tarvfix"));
+    QVERIFY(!shownOffers());
+    QVERIFY(window->ManPageField()->hasFocus());
+    QVERIFY(window->editarea()->text().isEmpty());
+}
+
+void OffersTest::offersAreAccessible()
+{
+    typeUntilOffered("tarvf");
+    QTRY_COMPARE(shownOffers()->model()->rowCount(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(shownOffers());
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Pages offered"));
+    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->child(0)->text(QAccessible::Name),
+             QStringLiteral("tarvfix (1) \u2014 fixture page in section one"));
 }
 
 TARVELLE_TEST_MAIN(OffersTest)

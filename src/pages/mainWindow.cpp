@@ -126,7 +126,8 @@ void mainWindow::CreateControls0()
 
     field->setAccessibleName(tr("Manual page name"));
     field->setAccessibleDescription(
-        tr("A page name, with its section first if wanted: ls, 3 printf"));
+        tr("A page name, with its section first if wanted: ls, 3 printf; installed pages are "
+           "offered below as you type, and Down chooses one"));
 
     auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("Man page:")));
     label->setGeometry(141, 39, 100, 20);

@@ -524,6 +524,72 @@ done <"$work/slowman/pids"
 [ "$(indexed_pages)" -ge 11 ] || fail "the index lost what it held: $(indexed_pages) pages"
 ran+=(17)
 
+step "18: with the offers open, one click on View views the page, and so do one Tab and one Space"
+# The offers lie under the field, where the window is otherwise plain white.
+offers_open() {
+    import -window "$main" "$work/window.png"
+    [ "$(convert "$work/window.png" -crop 370x12+230+92 +repage -fuzz 10% -fill black +opaque white \
+        -fill white -opaque white -format '%[fx:round((1-mean)*w*h)]' info:)" -gt 30 ]
+}
+type_until_offered() {
+    click 323 73
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    for _ in $(seq 1 50); do offers_open && return 0; sleep 0.2; done
+    fail "no offers for $1"
+}
+page_text() {
+    click 400 300
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    clipboard
+}
+MANPATH="$work/indexed" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 0.5
+type_until_offered tarvfix
+shot 18-offers
+click 485 73 # View, once
+sleep 1.5
+shot 18-viewed-by-click
+offers_open && fail "the offers are still open after View"
+page_text | grep -q "fixture page in section one" || fail "one click on View did not view tarvfix"
+type_until_offered tarvemph
+xdotool key Tab space
+sleep 1.5
+shot 18-viewed-by-keys
+offers_open && fail "the offers are still open after Tab and Space"
+[ "$(field_text)" = tarvemph ] || fail "Tab and Space went into the field: '$(field_text)'"
+page_text | grep -q "fixture page with emphasis" || fail "Tab and Space did not view tarvemph"
+xdotool key ctrl+q
+ends_cleanly "after viewing with the offers open"
+ran+=(18)
+
+step "19: Ctrl+click follows a reference to a page in a folder of MANPATH that mandb has not indexed"
+# tarvlinks(7) again, its first reference now to a page only in the folder without an index.
+mkdir -p "$work/unindexed/man1" "$work/unindexed/man7"
+sed 's/tarvfix/tarvnix/g; s/TARVFIX/TARVNIX/g' "$manpath/man1/tarvfix.1" \
+    >"$work/unindexed/man1/tarvnix.1"
+sed 's/tarvlinks/tarvlater/g; s/TARVLINKS/TARVLATER/g; s/is tarvfix(1)/is tarvnix(1)/' \
+    "$manpath/man7/tarvlinks.7" >"$work/unindexed/man7/tarvlater.7"
+MANPATH="$work/indexed:$work/unindexed" "$tarvelle" man:tarvlater >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+sleep 1.5
+[ "$(field_text)" = tarvlater ] || fail "man:tarvlater did not view tarvlater: $(field_text)"
+# tarvnix(1), where tarvfix(1) is in tarvlinks(7).
+xdotool mousemove --window "$main" 357 205 keydown ctrl click 1 keyup ctrl
+sleep 1.5
+shot 19-followed
+[ "$(field_text)" = "1 tarvnix" ] || fail "Ctrl+click did not follow tarvnix(1): $(field_text)"
+page_text | grep -q "tarvnix - fixture page in section one" || fail "tarvnix(1) is not shown"
+xdotool key ctrl+q
+ends_cleanly "after following a reference to a page not indexed"
+ran+=(19)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

@@ -2,9 +2,9 @@
 
 #include "PageIndex.h"
 
-#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace pages::navigation
@@ -48,42 +48,156 @@ class OfferRows : public QAbstractListModel
 };
 
 PageOffers::PageOffers(QLineEdit* field, PageIndex* index)
-    : QCompleter(field), m_field(field), m_index(index), m_rows(new OfferRows(index, this))
+    : QListView(field->parentWidget()), m_field(field), m_index(index),
+      m_rows(new OfferRows(index, this))
 {
     setModel(m_rows);
-    // The offers are chosen here; the completer shows them as they are.
-    setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    setModelSorting(QCompleter::UnsortedModel);
-    setCaseSensitivity(Qt::CaseInsensitive);
-    setMaxVisibleItems(12);
-    // Wider than the field, so that descriptions can be read.
-    popup()->setMinimumWidth(popup()->fontMetrics().averageCharWidth() * 64);
-    field->setCompleter(this);
+    setObjectName(QStringLiteral("PageOffers"));
+    setAccessibleName(tr("Pages offered"));
+    setAccessibleDescription(tr("Installed pages matching the name typed; Up and Down choose "
+                                "one, Return takes it, Esc closes the list"));
+    setFocusPolicy(Qt::NoFocus);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    hide();
+    connect(this, &QListView::clicked, this, &PageOffers::take);
+
     field->installEventFilter(this);
-    // Runs before the field asks the completer for its popup.
+    parentWidget()->installEventFilter(this);
     connect(field, &QLineEdit::textEdited, this, &PageOffers::offer);
+    // Comes after textEdited: a text that is not the one typed was set from elsewhere.
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_choosing || text == m_typed)
+            return;
+        m_typed.clear();
+        hide();
+    });
     connect(index, &PageIndex::loaded, this, [this] {
-        if (m_field->hasFocus() && !m_field->text().isEmpty()) {
-            offer(m_field->text());
-            complete();
-        }
+        if (m_field->hasFocus() && !m_typed.isEmpty() && m_field->text() == m_typed)
+            offer(m_typed);
     });
 }
 
 void PageOffers::offer(const QString& typed)
 {
+    m_typed = typed;
     m_index->load();
     m_rows->setRows(m_index->offers(typed, mostOffers));
+    if (typed.isEmpty() || m_rows->rowCount() == 0) {
+        hide();
+        return;
+    }
+    place();
+    scrollToTop();
+    show();
+    raise();
+}
+
+void PageOffers::place()
+{
+    const QRect field = m_field->geometry();
+    const int room = parentWidget()->width() - field.left();
+    // Wider than the field, so that descriptions can be read.
+    const int width =
+        std::min(std::max(field.width(), fontMetrics().averageCharWidth() * 80), room);
+    const int rows = std::min(m_rows->rowCount(), rowsShown);
+    const int height = std::min(rows * sizeHintForRow(0) + 2 * frameWidth(),
+                                parentWidget()->height() - field.bottom() - 1);
+    setGeometry(field.left(), field.bottom() + 1, width, height);
+}
+
+void PageOffers::choose(const QModelIndex& row)
+{
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    if (row.isValid())
+        scrollTo(row);
+    m_choosing = true;
+    m_field->setText(row.isValid() ? row.data(Qt::EditRole).toString() : m_typed);
+    m_choosing = false;
+}
+
+void PageOffers::take(const QModelIndex& row)
+{
+    choose(row);
+    hide();
+}
+
+bool PageOffers::steer(int key)
+{
+    const int last = m_rows->rowCount() - 1;
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int page = rowsShown - 1;
+    switch (key) {
+    case Qt::Key_Down:
+        choose(m_rows->index(std::min(row + 1, last)));
+        return true;
+    case Qt::Key_Up:
+        // Above the first offer is what was typed.
+        choose(row == -1 ? m_rows->index(last) : m_rows->index(row - 1));
+        return true;
+    case Qt::Key_PageDown:
+        choose(m_rows->index(std::min(row + page, last)));
+        return true;
+    case Qt::Key_PageUp:
+        if (row != -1)
+            choose(m_rows->index(std::max(row - page, 0)));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // With no offer chosen, Return is the field's, which does nothing with it.
+        if (row == -1)
+            return false;
+        take(current);
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool PageOffers::eventFilter(QObject* watched, QEvent* event)
 {
-    // Not when the window opens with the focus in the field: only when the user goes there.
-    if (watched == m_field && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason)
-        m_index->load();
-    return QCompleter::eventFilter(watched, event);
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize && isVisible())
+            place();
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // Not when the window opens with the focus in the field: only when the user goes there.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::OtherFocusReason)
+            m_index->load();
+        break;
+    }
+    case QEvent::FocusOut:
+        hide();
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (!isVisible() || modifiers != Qt::NoModifier)
+            break;
+        if (event->type() == QEvent::KeyPress)
+            return steer(key->key());
+        // The offers' keys before any shortcut of the window (Esc stops a View).
+        if (key->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 } // namespace pages::navigation
