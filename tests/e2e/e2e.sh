@@ -324,7 +324,8 @@ if command -v openbox >/dev/null 2>&1; then
     children="$children $small_x"
     # Openbox runs its --startup command once it manages windows.
     DISPLAY=":$small" openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
-    children="$children $!"
+    wm=$!
+    children="$children $wm"
     for _ in $(seq 1 100); do
         [ -e "$work/wm-ready" ] && break
         sleep 0.1
@@ -354,6 +355,8 @@ if command -v openbox >/dev/null 2>&1; then
     DISPLAY=":$small" import -window root "$artifacts/13-small-screen.png"
     DISPLAY=":$small" xdotool windowactivate --sync "$main" key ctrl+q
     ends_cleanly "on the small screen"
+    kill "$wm" "$small_x" 2>/dev/null || true
+    wait "$wm" "$small_x" 2>/dev/null || true
     ran+=(13)
 else
     echo "SKIP step 13: openbox is not installed"

@@ -4,16 +4,26 @@ children=""
 stop_all() {
     for pid in $children; do kill "$pid" 2>/dev/null || true; done
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -z "${xvfb_log:-}" ] || rm -f "$xvfb_log"
 }
 trap stop_all EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    # A display that went away is told with what its server last said.
+    if [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "The X server (process $xvfb_pid) has ended; its last words:" >&2
+        tail -n 20 "$xvfb_log" >&2 || true
+    fi
+    exit 1
+}
 
 start_x() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_log=$(mktemp -p /tmp tarvelle-xvfb.XXXXXX) # not in a TMPDIR the test watches
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >"$xvfb_log" 2>&1 &
     xvfb_pid=$!
     read -r display <"$fifo" || fail "Xvfb did not start"
     rm -f "$fifo"
