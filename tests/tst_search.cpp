@@ -67,6 +67,7 @@ class SearchTest : public WindowTest
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -92,7 +93,17 @@ class SearchTest : public WindowTest
     SearchAllPagesWindow* searchWindow();
 
     std::unique_ptr<OwnPages> pages;
+    QTemporaryDir tools;
+    std::unique_ptr<ScopedEnvironment> path;
 };
+
+// The index formats pages at the lowest priority, which a busy machine all but starves: here
+// they run at the test's own.
+void SearchTest::initTestCase()
+{
+    writeTool(tools.path(), "nice", "[ \"$1\" = -n ] && shift 2\nexec \"$@\"\n");
+    path = std::make_unique<ScopedEnvironment>("PATH", pathWithFirst(tools.path()));
+}
 
 void SearchTest::init()
 {
