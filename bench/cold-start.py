@@ -57,8 +57,14 @@ def last_paint(screen, command, environment):
                 if area.width * area.height >= LEAST_AREA:
                     last = time.monotonic()
         time.sleep(0.002)
-    program.kill()
-    program.wait()
+    # Ended as a desktop ends it, so that nothing it started (the search index's man) runs on
+    # into the next program's start.
+    program.terminate()
+    try:
+        program.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
     screen.damage_destroy(watch)
     screen.sync()
     while screen.pending_events():

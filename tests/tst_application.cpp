@@ -35,6 +35,9 @@ void ApplicationTest::applicationObject()
     // It comes after the main window's first paint.
     QVERIFY(QApplication::windowIcon().isNull());
     mainWindow* window = mainWindow::instance();
+    // Not even a page viewed before that paint brings it sooner.
+    window->viewPage(QStringLiteral("tarvfix"));
+    QVERIFY(QApplication::windowIcon().isNull());
     QVERIFY(waitUntilCompleted(window));
     QList<QSize> sizes;
     for (int side : {16, 22, 24, 32, 48, 64, 128, 256})

@@ -79,7 +79,7 @@ void mainWindow::addWindowMenus()
 
 void mainWindow::zoom(int steps)
 {
-    completeAfterFirstPaint(); // the page's font and its zoom
+    preparePage(); // the page's font and its zoom
     editarea()->findChild<PageZoom*>()->zoom(steps);
 }
 

@@ -197,14 +197,22 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
     return framework::Window::eventFilter(watched, event);
 }
 
-void mainWindow::completeAfterFirstPaint()
+void mainWindow::preparePage()
 {
-    if (m_completed)
+    if (m_prepared)
         return;
-    m_completed = true;
+    m_prepared = true;
     PageArea* area = editarea();
     area->setFont(PageArea::fixedPitch(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     new PageZoom(area);
+}
+
+void mainWindow::completeAfterFirstPaint()
+{
+    preparePage();
+    if (m_completed)
+        return;
+    m_completed = true;
     setWindowIcons();
 }
 
@@ -297,9 +305,9 @@ int mainWindow::scroll() const
 
 void mainWindow::startView(const QString& words, std::optional<int> scroll)
 {
-    stopView();                // one View at a time: the newer one wins
-    delete m_relayout;         // the page it lays out again is going
-    completeAfterFirstPaint(); // the page's font decides man's width
+    stopView();        // one View at a time: the newer one wins
+    delete m_relayout; // the page it lays out again is going
+    preparePage();     // the page's font decides man's width
     if (ManPageField()->text() != words)
         ManPageField()->setText(words);
     m_scrollToRestore = scroll;

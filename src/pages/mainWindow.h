@@ -53,9 +53,12 @@ class mainWindow : public framework::Window
     void stopViewAndTell();
     // Runs work now, or once the page has arrived when a View is still running.
     void whenPageComplete(const std::function<void()>& work);
-    // Gives the text area its page font and zoom, and the application its icon. Runs once,
-    // after the window's first paint or before the first View, whichever comes first: the window
-    // is on the screen sooner without them, and an empty page shows no font.
+    // Gives the text area its page font and zoom. Runs once, after the window's first paint or
+    // before the first View, whichever comes first: the window is on the screen sooner without
+    // them, and an empty page shows no font.
+    void preparePage();
+    // Prepares the page, and gives the application its icon, which is never needed before the
+    // first paint, not even by a View.
     void completeAfterFirstPaint();
     bool completed() const { return m_completed; }
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
@@ -124,6 +127,7 @@ class mainWindow : public framework::Window
     QTimer* m_relayoutSoon = nullptr;
     QAction* m_stopView = nullptr;
     bool m_painted = false;
+    bool m_prepared = false;
     bool m_completed = false;
 };
 
