@@ -18,9 +18,10 @@ namespace
 // The GUI thread puts text into the page for this long at most before it serves other events.
 constexpr qint64 sliceNs = 12'000'000;
 // Text goes in this many characters, or lines, at a time at most: the document's layout works
-// per line and per block, which costs more than the characters.
-constexpr qsizetype charactersAtOnce = 8 * 1024;
-constexpr int linesAtOnce = 400;
+// per line and per block, which costs more than the characters. Each piece also has the text
+// area lay out its last screen again for the scroll bar, so pieces are not made smaller.
+constexpr qsizetype charactersAtOnce = 32 * 1024;
+constexpr int linesAtOnce = 1600;
 // Lines of man's error output read within this time of a warning's first line are that warning
 // (tbl writes the two lines of its warnings a millisecond apart), and so are lines that continue
 // it (indented ones, and the line after one that ends with a colon). The page after a warning
