@@ -18,6 +18,7 @@ class ContentsTest : public WindowTest
     void outlineOfAPage_data();
     void outlineOfAPage();
     void outlineOfAPageInAnyPieces();
+    void outlineOfNoPageIsBounded();
     void filterRanksWhatIsTyped_data();
     void filterRanksWhatIsTyped();
     void keyboardGoesToAnEntry();
@@ -97,6 +98,20 @@ void ContentsTest::outlineOfAPageInAnyPieces()
             titles.append(QString(int(entry.level), '>') + entry.title);
         QCOMPARE(titles, whole);
     }
+}
+
+// A text of which every line reads as a heading is outlined up to the bound, not further.
+void ContentsTest::outlineOfNoPageIsBounded()
+{
+    QString text = "HEADER(1)   Header   HEADER(1)\n";
+    for (size_t line = 0; line < PageOutline::mostEntries + 5'000; ++line)
+        text += QString("LINE %1\n").arg(line);
+    PageOutline outline;
+    for (qsizetype at = 0; at < text.size(); at += 32 * 1024)
+        outline.take(int(at), QStringView(text).mid(at, 32 * 1024), {});
+    QVERIFY(outline.entries().size() >= PageOutline::mostEntries);
+    QVERIFY(outline.entries().size() < PageOutline::mostEntries + 5'000);
+    QCOMPARE(outline.entries().front().title, "LINE 0");
 }
 
 void ContentsTest::filterRanksWhatIsTyped_data()

@@ -59,6 +59,8 @@ PageOutline* PageOutline::of(QTextDocument* document)
 
 void PageOutline::take(int start, QStringView text, const std::vector<text::EmphasisRun>& emphasis)
 {
+    if (m_entries.size() >= mostEntries)
+        return;
     if (m_open.isEmpty())
         m_openStart = start;
     // Whether the character at a line's offset is bold; the line starts lineStart into text,

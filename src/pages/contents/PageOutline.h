@@ -28,6 +28,11 @@ class PageOutline : public QObject
         int position; // where its line starts in the page's text
     };
 
+    // More than any page's contents hold. A text that is no page (a million lines at the margin,
+    // each read as a heading) is outlined up to there, so that its outline neither holds the
+    // window up while it grows nor fills memory.
+    static constexpr size_t mostEntries = 20'000;
+
     explicit PageOutline(QObject* parent = nullptr);
 
     // The outline of the page a document shows, made when first asked for.
