@@ -52,6 +52,7 @@ class MainWindowTest : public WindowTest
     void charactersTheDocumentReserves_data();
     void charactersTheDocumentReserves();
     void emphasisOfALaterPiece();
+    void onlyTheScreenIsPainted();
     void findWaitsForThePage();
     void emphasisOfAPage();
     void noBreakSpacesSurvive();
@@ -819,8 +820,13 @@ void MainWindowTest::linesShareBlocks()
         bar->setValue(bar->maximum());
         const QRect visible = area->viewport()->rect();
         const int bottom = area->cursorForPosition(visible.bottomLeft() - QPoint(0, 10)).position();
+        // ... and no further: the screen ends with the page, not with blank lines.
+        QTextCursor end(area->document());
+        end.movePosition(QTextCursor::End);
         return area->text().mid(bottom).count('\n') <= 1 &&
-               area->text().lastIndexOf("line 400") <= bottom;
+               area->text().lastIndexOf("line 400") <= bottom &&
+               area->cursorRect(end).bottom() >
+                   visible.bottom() - 2 * area->fontMetrics().lineSpacing();
     };
     QVERIFY(lastLineReached());
     area->resize(area->width() - 120, area->height());
@@ -880,6 +886,53 @@ void MainWindowTest::charactersTheDocumentReserves()
 }
 
 // A piece that goes into a block already on the screen gets its emphasis there.
+namespace
+{
+
+class PaintCount : public QObject
+{
+  public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A piece of a page that goes in below the screen paints nothing; one that goes in on the
+// screen is painted once, emphasis and all.
+void MainWindowTest::onlyTheScreenIsPainted()
+{
+    PageArea* area = window->editarea();
+    area->beginPage();
+    QString lines;
+    for (int i = 1; i <= 300; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    area->appendToPage(lines, {{0, 4, pages::text::Bold}});
+    QCoreApplication::processEvents();
+    PaintCount paints(area->viewport());
+
+    area->appendToPage(lines, {{0, 4, pages::text::Bold}});
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, 0);
+
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    area->appendToPage(QStringLiteral("seen\n"), {{0, 4, pages::text::Bold}});
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, 1);
+    area->endPage(true);
+    QCOMPARE(area->text(), lines + lines + "seen\n");
+}
+
 void MainWindowTest::emphasisOfALaterPiece()
 {
     QTemporaryDir tools;

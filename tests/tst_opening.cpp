@@ -116,8 +116,10 @@ void OpeningTest::theProgramsOwnCommandLine()
     QFETCH(QString, said);
     QFETCH(QString, manGot);
     QTemporaryDir tools;
-    writeTool(tools.path(), "man",
-              "for word; do printf '[%s]' \"$word\"; done > \"$(dirname \"$0\")/got\"\n");
+    // One line a run: the search index runs man too once the page is shown.
+    writeTool(
+        tools.path(), "man",
+        "{ for word; do printf '[%s]' \"$word\"; done; echo; } >> \"$(dirname \"$0\")/got\"\n");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(tools.path())));
     if (manGot.isEmpty()) // nothing is viewed: no display is needed

@@ -2,6 +2,7 @@
 
 #include "PageBlocks.h"
 #include "PageFormats.h"
+#include "PageLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,7 +53,7 @@ void PageArea::showPage(const Page& page)
 QTextDocument* PageArea::newPage()
 {
     auto* page = new QTextDocument(this);
-    page->setDocumentLayout(new QPlainTextDocumentLayout(page));
+    page->setDocumentLayout(new PageLayout(page, this));
     page->setDefaultFont(font());
     page->setUndoRedoEnabled(false);
     prepare(page);
@@ -76,6 +77,10 @@ void PageArea::beginPage(Placement placement)
     m_earlier = document();
     m_earlier->setParent(this);
     setDocument(newPage());
+    // Meanwhile the scroll bar spans the page's lines without the text area laying out its
+    // last screen of them for every piece, which is most of what a piece costs: that is done
+    // once, when the page is whole. The page can be scrolled a screen past its end until then.
+    setCenterOnScroll(true);
 }
 
 void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& emphasis)
@@ -98,6 +103,7 @@ void PageArea::appendToPage(QStringView text, const std::vector<EmphasisRun>& em
 
 void PageArea::endPage(bool keep)
 {
+    setCenterOnScroll(false);
     if (m_behind) {
         if (keep)
             showFromBehind();

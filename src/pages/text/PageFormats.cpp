@@ -1,7 +1,10 @@
 #include "PageFormats.h"
 
+#include "PageLayout.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -90,7 +93,8 @@ void PageFormats::formatsChangedIn(int from, int to)
         if (block == last)
             break;
     }
-    m_viewport->update();
+    if (m_area->document() != m_document || !belowScreen(m_area, from))
+        m_viewport->update();
 }
 
 void PageFormats::formatsChanged()
@@ -158,7 +162,7 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the pointer is compared: the viewport is also watched while the area is destroyed.
     if (watched == m_viewport && event->type() == QEvent::Paint && m_area->document() == m_document)
-        formatVisibleBlocks();
+        formatBlocksIn(static_cast<QPaintEvent*>(event)->rect());
     if (watched == m_area &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         m_formatsStale = true;
@@ -167,17 +171,23 @@ bool PageFormats::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void PageFormats::formatVisibleBlocks()
+void PageFormats::formatBlocksIn(const QRect& painted)
 {
-    const QRect visible = m_viewport->rect();
-    QTextBlock block = m_area->cursorForPosition(visible.topLeft()).block();
-    const QTextBlock last = m_area->cursorForPosition(visible.bottomRight()).block();
-    for (; block.isValid(); block = block.next()) {
-        if (block.userState() != m_generation)
-            format(block);
-        if (block == last)
-            break;
-    }
+    QTextBlock block = m_area->cursorForPosition(painted.topLeft()).block();
+    const QTextBlock last = m_area->cursorForPosition(painted.bottomRight()).block();
+    const auto formatBlocks = [&] {
+        for (; block.isValid(); block = block.next()) {
+            if (block.userState() != m_generation)
+                format(block);
+            if (block == last)
+                break;
+        }
+    };
+    // The blocks go to the screen in this very paint.
+    if (auto* layout = qobject_cast<PageLayout*>(m_document->documentLayout()))
+        layout->withoutRepaint(formatBlocks);
+    else
+        formatBlocks();
 }
 
 void PageFormats::followEdit(int position, int removed, int added)

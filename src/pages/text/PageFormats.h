@@ -8,6 +8,7 @@
 #include <array>
 
 class QPlainTextEdit;
+class QRect;
 class QTextBlock;
 class QTextDocument;
 
@@ -50,7 +51,7 @@ class PageFormats : public QObject
     void makeFormats();
     void formatsChanged();
     void formatsChangedIn(int from, int to);
-    void formatVisibleBlocks();
+    void formatBlocksIn(const QRect& painted);
     void format(QTextBlock block);
 
     QPlainTextEdit* m_area;
