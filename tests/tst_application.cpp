@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/MainMenuBar.h"
+#include "framework/AfterPaints.h"
 #include "framework/Quit.h"
 #include "pages/mainWindow.h"
 
@@ -22,6 +23,7 @@ class ApplicationTest : public QObject
     void privateFolderPlace_data();
     void privateFolderPlace();
     void signalHandlerKeepsErrno();
+    void workAfterPendingPaints();
 
   private:
     static QAction* item(const char* name) { return app::MainMenuBar::instance()->item(name); }
@@ -195,6 +197,56 @@ void ApplicationTest::signalHandlerKeepsErrno()
         QCOMPARE(::raise(SIGHUP), 0);
         QCOMPARE(errno, EDOM);
     }
+}
+
+namespace
+{
+
+class PaintWatch : public QObject
+{
+  public:
+    PaintWatch(QWidget* widget, QStringList* events) : m_events(events)
+    {
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_events->append("paint");
+        return false;
+    }
+
+  private:
+    QStringList* m_events;
+};
+
+} // namespace
+
+// Work put after the paints waiting runs after them, where a zero timer would run first; and
+// not at all once its context is gone.
+void ApplicationTest::workAfterPendingPaints()
+{
+    QWidget widget;
+    widget.resize(100, 100);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCoreApplication::processEvents();
+    QStringList events;
+    PaintWatch watch(&widget, &events);
+    widget.update();
+    framework::afterPendingPaints(&widget, [&events] { events.append("work"); });
+    QTRY_VERIFY(events.contains("work"));
+    QCOMPARE(events, (QStringList{"paint", "work"}));
+
+    auto* context = new QObject;
+    bool ran = false;
+    framework::afterPendingPaints(context, [&ran] { ran = true; });
+    delete context;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!ran);
 }
 
 TARVELLE_TEST_MAIN(ApplicationTest)

@@ -4,6 +4,7 @@
 #include "PageZoom.h"
 #include "commands/CommandLines.h"
 #include "contents/PageOutline.h"
+#include "framework/AfterPaints.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "framework/MenuBar.h"
@@ -246,8 +247,10 @@ void mainWindow::addNavigation()
                const std::vector<text::EmphasisRun>& emphasis) {
                 contents::PageOutline::of(page)->take(start, text, emphasis);
             });
-    // A shown page's references are links only to installed pages.
-    connect(this, &mainWindow::pageShown, index, &navigation::PageIndex::load);
+    // A shown page's references are links only to installed pages. The index is read once the
+    // page's last piece is painted: starting apropos would hold that paint up.
+    connect(this, &mainWindow::pageShown, index,
+            [index] { framework::afterPendingPaints(index, [index] { index->load(); }); });
 
     // The mouse's side buttons reach whichever control is under the pointer.
     qApp->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "IndexWriter.h"
 #include "TextIndex.h"
 #include "commands/CommandJob.h"
+#include "framework/AfterPaints.h"
 #include "pages/CommandProblem.h"
 #include "pages/mainWindow.h"
 
@@ -62,8 +63,11 @@ IndexUpdate* IndexUpdate::instance()
 
 void IndexUpdate::startAfterFirstPage(pages::mainWindow* window)
 {
-    connect(window, &pages::mainWindow::pageShown, instance(), &IndexUpdate::start,
-            Qt::SingleShotConnection);
+    // Once the page's last piece is painted: starting man would hold that paint up.
+    connect(
+        window, &pages::mainWindow::pageShown, instance(),
+        [] { framework::afterPendingPaints(instance(), [] { instance()->start(); }); },
+        Qt::SingleShotConnection);
 }
 
 template <class Work> void IndexUpdate::inWriter(Work work)
