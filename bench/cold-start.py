@@ -144,6 +144,7 @@ def main():
         print(f"cold_man_ms {medians['man']:.1f}")
         print(f"cold_xterm_man_ms {medians['xterm']:.1f}")
         floor = max(medians["startup"], medians["man"])
+        print(f"cold_text_ratio_floor {medians['tarvelle_text'] / floor:.2f}")
         print(f"cold_ratio_floor {medians['tarvelle'] / floor:.2f}")
         print(f"cold_ratio_xterm {medians['tarvelle'] / medians['xterm']:.2f}")
     finally:

@@ -905,32 +905,47 @@ class PaintCount : public QObject
 
 } // namespace
 
-// A piece of a page that goes in below the screen paints nothing; one that goes in on the
-// screen is painted once, emphasis and all.
+// A piece of a page that goes in on the screen is painted once, emphasis and all; one that goes
+// in below it paints nothing. Scrolled to its end while it arrives, by the scroll bar or by
+// Ctrl+End, the page ends at the bottom of the screen.
 void MainWindowTest::onlyTheScreenIsPainted()
 {
     PageArea* area = window->editarea();
     area->beginPage();
+    area->appendToPage(QStringLiteral("first\n"), {{0, 5, pages::text::Bold}});
+    QCoreApplication::processEvents();
+    PaintCount paints(area->viewport());
+    area->appendToPage(QStringLiteral("seen\n"), {{0, 4, pages::text::Bold}});
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, 1);
+
     QString lines;
     for (int i = 1; i <= 300; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
     QCoreApplication::processEvents();
-    PaintCount paints(area->viewport());
-
+    paints.count = 0;
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
     QCoreApplication::processEvents();
     QCOMPARE(paints.count, 0);
 
+    const auto endsAtTheBottom = [area] {
+        QTextCursor end(area->document());
+        end.movePosition(QTextCursor::End);
+        const int lineSpacing = area->fontMetrics().lineSpacing();
+        return area->cursorRect(end).bottom() > area->viewport()->height() - 2 * lineSpacing;
+    };
     QScrollBar* bar = area->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
-    paints.count = 0;
-    area->appendToPage(QStringLiteral("seen\n"), {{0, 4, pages::text::Bold}});
-    QCoreApplication::processEvents();
-    QCOMPARE(paints.count, 1);
+    QTRY_VERIFY(endsAtTheBottom());
     area->endPage(true);
-    QCOMPARE(area->text(), lines + lines + "seen\n");
+    QCOMPARE(area->text(), "first\nseen\n" + lines + lines);
+
+    area->beginPage();
+    area->appendToPage(lines, {});
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(endsAtTheBottom());
+    area->endPage(true);
 }
 
 void MainWindowTest::emphasisOfALaterPiece()

@@ -18,6 +18,21 @@ namespace pages::text
 PageArea::PageArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     prepare(document());
+    // Scrolled by the scroll bar, the keys or the wheel; from the event loop, as the text area
+    // tells this in the middle of scrolling.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int scrolled) {
+        if (scrolled != 0 && centerOnScroll())
+            QMetaObject::invokeMethod(this, &PageArea::followReadingAtEnd, Qt::QueuedConnection);
+    });
+}
+
+// Read at its end while it arrives, the page is laid out there as ever: its last line stays at
+// the bottom of the screen.
+void PageArea::followReadingAtEnd()
+{
+    const QScrollBar* bar = verticalScrollBar();
+    if (centerOnScroll() && bar->value() >= bar->maximum() - linesShown(this))
+        setCenterOnScroll(false);
 }
 
 void PageArea::prepare(QTextDocument* page)
@@ -79,7 +94,7 @@ void PageArea::beginPage(Placement placement)
     setDocument(newPage());
     // Meanwhile the scroll bar spans the page's lines without the text area laying out its
     // last screen of them for every piece, which is most of what a piece costs: that is done
-    // once, when the page is whole. The page can be scrolled a screen past its end until then.
+    // once, when the page is whole, or as soon as the page is read at its end.
     setCenterOnScroll(true);
 }
 

@@ -83,6 +83,7 @@ class PageArea : public QPlainTextEdit
     // The document pieces go into: the one behind, or the one shown.
     QTextDocument* arriving() const;
     void showFromBehind();
+    void followReadingAtEnd();
     void selectLines(int to);
 
     QPointer<QTextDocument> m_earlier;

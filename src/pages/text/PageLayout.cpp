@@ -40,15 +40,18 @@ void PageLayout::withoutRepaint(const std::function<void()>& work)
     }
 }
 
+int linesShown(const QPlainTextEdit* area)
+{
+    const qreal lineSpacing = QFontMetricsF(area->document()->defaultFont()).lineSpacing();
+    return int(area->viewport()->height() / lineSpacing) + 2;
+}
+
 bool belowScreen(const QPlainTextEdit* area, int position)
 {
-    // The scroll bar counts lines from the top; a line partly shown counts as shown.
-    const QTextDocument* page = area->document();
-    const QTextBlock block = page->findBlock(position);
-    const qreal lineSpacing = QFontMetricsF(page->defaultFont()).lineSpacing();
-    const int linesShown = int(area->viewport()->height() / lineSpacing) + 2;
+    // The scroll bar counts lines from the top.
+    const QTextBlock block = area->document()->findBlock(position);
     return block.isValid() &&
-           block.firstLineNumber() >= area->verticalScrollBar()->value() + linesShown;
+           block.firstLineNumber() >= area->verticalScrollBar()->value() + linesShown(area);
 }
 
 } // namespace pages::text

@@ -30,6 +30,8 @@ class PageLayout : public QPlainTextDocumentLayout
     QPlainTextEdit* m_area;
 };
 
+// How many lines of its page area shows, a line partly shown counted as shown.
+int linesShown(const QPlainTextEdit* area);
 // Whether a position of the page shown in area lies below the screen.
 bool belowScreen(const QPlainTextEdit* area, int position);
 
