@@ -911,22 +911,27 @@ class PaintCount : public QObject
 void MainWindowTest::onlyTheScreenIsPainted()
 {
     PageArea* area = window->editarea();
+    // Paints, and the paints that they ask for in turn.
+    const auto paintAll = [] {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    };
     area->beginPage();
     area->appendToPage(QStringLiteral("first\n"), {{0, 5, pages::text::Bold}});
-    QCoreApplication::processEvents();
+    paintAll();
     PaintCount paints(area->viewport());
     area->appendToPage(QStringLiteral("seen\n"), {{0, 4, pages::text::Bold}});
-    QCoreApplication::processEvents();
+    paintAll();
     QCOMPARE(paints.count, 1);
 
     QString lines;
     for (int i = 1; i <= 300; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
-    QCoreApplication::processEvents();
+    paintAll();
     paints.count = 0;
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
-    QCoreApplication::processEvents();
+    paintAll();
     QCOMPARE(paints.count, 0);
 
     const auto endsAtTheBottom = [area] {
