@@ -21,7 +21,13 @@ for binary in "$bundle/tarvelle" "$libs/plugins/platforms/libqxcb.so"; do
 done
 
 start_x
-QT_QPA_PLATFORM=xcb "$bundle/tarvelle" >/dev/null 2>&1 &
+# With settings, caches and a temporary folder of its own, which it empties when it ends.
+own="$place/own"
+mkdir -p "$own/tmp"
+mkdir -m 700 "$own/runtime"
+HOME="$own" XDG_CONFIG_HOME="$own/config" XDG_CACHE_HOME="$own/cache" \
+    XDG_DATA_HOME="$own/data" XDG_RUNTIME_DIR="$own/runtime" TMPDIR="$own/tmp" \
+    QT_QPA_PLATFORM=xcb "$bundle/tarvelle" >/dev/null 2>&1 &
 pid=$!
 children="$pid"
 window_titled Tarvelle >/dev/null || fail "the bundled program shows no window"
@@ -29,5 +35,8 @@ loaded=$(grep -o '/.*libQt6[^ ]*\|/.*libqxcb[^ ]*' "/proc/$pid/maps" | sort -u)
 [ -n "$loaded" ] || fail "no Qt library is mapped"
 outside=$(echo "$loaded" | grep -v -F "$libs/" || true)
 [ -z "$outside" ] || fail "the running program maps Qt libraries outside the bundle: $outside"
+kill "$pid"
+wait "$pid" || true
+[ -z "$(ls -A "$own/tmp")" ] || fail "the bundled program left $(ls "$own/tmp") behind"
 echo "bundle: $(echo "$loaded" | wc -l) Qt libraries and plugins, all from the bundle"
 echo "1 passed, 0 failed"

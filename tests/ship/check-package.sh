@@ -61,12 +61,20 @@ checks=1
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
     start_x
-    /usr/bin/tarvelle >/dev/null 2>&1 &
+    # With settings, caches and a temporary folder of its own, which it empties when it ends.
+    own="$out/own"
+    mkdir -p "$own/tmp"
+    mkdir -m 700 "$own/runtime"
+    HOME="$own" XDG_CONFIG_HOME="$own/config" XDG_CACHE_HOME="$own/cache" \
+        XDG_DATA_HOME="$own/data" XDG_RUNTIME_DIR="$own/runtime" TMPDIR="$own/tmp" \
+        /usr/bin/tarvelle >/dev/null 2>&1 &
     children="$!"
     window_titled Tarvelle >/dev/null || fail "the installed tarvelle shows no window"
     MANWIDTH=80 man tarvelle | grep -q "desktop viewer for Unix manual pages" ||
         fail "man tarvelle does not show the installed page"
     kill "$children"
+    wait "$children" || true
+    [ -z "$(ls -A "$own/tmp")" ] || fail "the installed tarvelle left $(ls "$own/tmp") behind"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tarvelle >/dev/null
     checks=2
     echo "installed the package with apt-get and started /usr/bin/tarvelle"
