@@ -65,7 +65,7 @@ step "1: the window appears; a page is viewed"
 "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 [ -n "$(ls -A "$work/tmp")" ] || fail "no private temporary folder while running"
 sleep 0.5
 click 323 73 # the page-name field
@@ -295,7 +295,7 @@ field_text() {
 MANPATH="$work/indexed" "$tarvelle" man:tarvlinks >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 1.5
 [ "$(field_text)" = tarvlinks ] || fail "man:tarvlinks did not view tarvlinks: $(field_text)"
 # tarvfix(1) in the first line of DESCRIPTION, 46 columns in.
@@ -318,7 +318,7 @@ step "13: on a 1024x600 screen with a window manager, the whole window, title ba
 if command -v openbox >/dev/null 2>&1; then
     fifo="$work/small-display"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     small_x=$!
     read -r small <"$fifo" || fail "the second Xvfb did not start"
     children="$children $small_x"
@@ -454,7 +454,7 @@ indexed_pages() { sqlite3 "$index" 'SELECT count(*) FROM files' 2>/dev/null || e
 MANPATH="$work/searched" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 0.5
 click 323 73
 xdotool key ctrl+shift+f
@@ -505,7 +505,7 @@ rm -f "$index"*
 PATH="$work/slowman:$PATH" MANPATH="$work/many" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 0.5
 click 323 73
 xdotool key ctrl+shift+f
@@ -550,7 +550,7 @@ page_text() {
 MANPATH="$work/indexed" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 0.5
 type_until_offered tarvfix
 shot 18-offers
@@ -580,7 +580,7 @@ sed 's/tarvlinks/tarvlater/g; s/TARVLINKS/TARVLATER/g; s/is tarvfix(1)/is tarvni
 MANPATH="$work/indexed:$work/unindexed" "$tarvelle" man:tarvlater >"$work/tarvelle.log" 2>&1 &
 app=$!
 children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 1.5
 [ "$(field_text)" = tarvlater ] || fail "man:tarvlater did not view tarvlater: $(field_text)"
 # tarvnix(1), where tarvfix(1) is in tarvlinks(7).

@@ -23,7 +23,9 @@ start_x() {
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     xvfb_log=$(mktemp -p /tmp tarvelle-xvfb.XXXXXX) # not in a TMPDIR the test watches
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >"$xvfb_log" 2>&1 &
+    # -noreset: a server left without clients resets, and refuses whoever connects meanwhile
+    # (a program started right after the last one ended could not reach the display).
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$fifo" >"$xvfb_log" 2>&1 &
     xvfb_pid=$!
     read -r display <"$fifo" || fail "Xvfb did not start"
     rm -f "$fifo"
