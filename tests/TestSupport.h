@@ -118,6 +118,27 @@ template <class Test> QList<int> paintedPositions(QPlainTextEdit* area, Test tes
     return positions;
 }
 
+// Notes each paint a widget gets as "paint" in a list of events, beside what a test notes there.
+class PaintWatch : public QObject
+{
+  public:
+    PaintWatch(QWidget* widget, QStringList* events) : m_events(events)
+    {
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_events->append("paint");
+        return false;
+    }
+
+  private:
+    QStringList* m_events;
+};
+
 // Types name into the page field, presses View and waits until the View has ended.
 inline void viewPage(mainWindow* window, const QString& name)
 {

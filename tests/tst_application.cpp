@@ -199,31 +199,6 @@ void ApplicationTest::signalHandlerKeepsErrno()
     }
 }
 
-namespace
-{
-
-class PaintWatch : public QObject
-{
-  public:
-    PaintWatch(QWidget* widget, QStringList* events) : m_events(events)
-    {
-        widget->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_events->append("paint");
-        return false;
-    }
-
-  private:
-    QStringList* m_events;
-};
-
-} // namespace
-
 // Work put after the paints waiting runs after them, where a zero timer would run first; and
 // not at all once its context is gone.
 void ApplicationTest::workAfterPendingPaints()

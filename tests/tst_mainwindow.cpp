@@ -886,25 +886,6 @@ void MainWindowTest::charactersTheDocumentReserves()
 }
 
 // A piece that goes into a block already on the screen gets its emphasis there.
-namespace
-{
-
-class PaintCount : public QObject
-{
-  public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-} // namespace
-
 // A piece of a page that goes in on the screen is painted once, emphasis and all; one that goes
 // in below it paints nothing. Scrolled to its end while it arrives, by the scroll bar or by
 // Ctrl+End, the page ends at the bottom of the screen.
@@ -919,20 +900,21 @@ void MainWindowTest::onlyTheScreenIsPainted()
     area->beginPage();
     area->appendToPage(QStringLiteral("first\n"), {{0, 5, pages::text::Bold}});
     paintAll();
-    PaintCount paints(area->viewport());
+    QStringList events;
+    PaintWatch paints(area->viewport(), &events);
     area->appendToPage(QStringLiteral("seen\n"), {{0, 4, pages::text::Bold}});
     paintAll();
-    QCOMPARE(paints.count, 1);
+    QCOMPARE(events.count("paint"), 1);
 
     QString lines;
     for (int i = 1; i <= 300; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
     paintAll();
-    paints.count = 0;
+    events.clear();
     area->appendToPage(lines, {{0, 4, pages::text::Bold}});
     paintAll();
-    QCOMPARE(paints.count, 0);
+    QCOMPARE(events.count("paint"), 0);
 
     const auto endsAtTheBottom = [area] {
         QTextCursor end(area->document());
