@@ -58,7 +58,8 @@ QStringList ContentsTest::outline() const
 void ContentsTest::viewSettled(const QString& page)
 {
     viewPage(window, page);
-    const PageOutline* outline = PageOutline::of(window->editarea()->document());
+    PageOutline* outline = PageOutline::of(window->editarea()->document());
+    outline->readSource();
     QTRY_VERIFY_WITH_TIMEOUT(outline->settled(), 10000);
 }
 

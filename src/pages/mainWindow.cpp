@@ -247,7 +247,7 @@ void mainWindow::addNavigation()
                    const std::vector<text::EmphasisRun>& emphasis) {
                 contents::PageOutline* outline = contents::PageOutline::of(page);
                 if (start == 0)
-                    outline->readSource(m_shownWords);
+                    outline->setSource(m_shownWords);
                 outline->take(start, text, emphasis);
             });
     connect(this, &mainWindow::pageShown, this,
@@ -289,6 +289,7 @@ void mainWindow::goToEntry(const QString& entry)
 {
     QPointer<QTextDocument> page = editarea()->document();
     contents::PageOutline* outline = contents::PageOutline::of(page);
+    outline->readSource();
     outline->whenSettled([this, page, outline, entry, words = m_shownWords] {
         if (editarea()->document() != page)
             return; // another page is shown by now

@@ -94,6 +94,7 @@ void ContentsPanel::follow()
     if (m_outline)
         disconnect(m_outline, nullptr, this, nullptr);
     m_outline = outline;
+    outline->readSource();
     connect(outline, &PageOutline::changed, this, [this] { m_refill.start(); });
     if (isVisible())
         fill();

@@ -133,67 +133,92 @@ void PageOutline::keepLine(const Line& line)
     m_heads += head;
 }
 
-void PageOutline::readSource(const QString& pageWords)
+void PageOutline::setSource(const QString& pageWords)
 {
-    if (std::exchange(m_sourceAsked, true))
+    m_pageWords = pageWords;
+    if (m_wanted)
+        startReading();
+}
+
+void PageOutline::readSource()
+{
+    m_wanted = true;
+    startReading();
+}
+
+void PageOutline::startReading()
+{
+    if (m_pageWords.isEmpty() || m_source != Source::Unasked)
         return;
-    auto* source = new PageSource(pageWords, this);
+    m_source = Source::Reading;
+    auto* source = new PageSource(m_pageWords, this);
     connect(source, &PageSource::read, this,
             [this, source](const std::vector<SourceTerms::Term>& terms) {
                 m_read = terms;
-                m_sourceDone = true;
                 source->deleteLater();
-                settleIfReady();
+                sourceEnded();
             });
     connect(source, &PageSource::unread, this, [this, source] {
-        m_sourceDone = true;
         source->deleteLater();
-        settleIfReady();
+        sourceEnded();
     });
+    if (m_complete)
+        waitForSource();
 }
 
 void PageOutline::complete()
 {
     if (std::exchange(m_complete, true))
         return;
-    if (!m_sourceAsked || m_sourceDone) {
-        settle();
-        return;
-    }
-    // man may hang on a source; the reader is not kept waiting for it.
-    m_sourceWait = new QTimer(this);
-    m_sourceWait->setSingleShot(true);
-    connect(m_sourceWait, &QTimer::timeout, this, &PageOutline::settle);
-    m_sourceWait->start(sourceWaitMs);
+    if (m_source == Source::Reading)
+        waitForSource();
+    else
+        sourceEnded();
 }
 
-void PageOutline::settleIfReady()
+void PageOutline::waitForSource()
 {
-    if (m_complete)
-        settle();
+    // man may hang on a source; the reader is not kept waiting for it.
+    QTimer::singleShot(sourceWaitMs, this, [this] {
+        m_waitedOut = true;
+        runWhenSettled();
+    });
+}
+
+void PageOutline::sourceEnded()
+{
+    if (m_source == Source::Reading)
+        m_source = Source::Ended;
+    if (!m_complete)
+        return;
+    if (m_source == Source::Ended) {
+        if (!m_read.empty() && !m_tooManyLines)
+            place(m_read);
+        m_read = {};
+        m_lines = {};
+        m_heads = QString();
+    }
+    runWhenSettled();
+}
+
+bool PageOutline::settled() const
+{
+    return m_complete && (m_source != Source::Reading || m_waitedOut);
 }
 
 void PageOutline::whenSettled(const std::function<void()>& work)
 {
-    if (m_settled)
+    if (settled())
         work();
     else
         m_whenSettled.push_back(work);
 }
 
-void PageOutline::settle()
+void PageOutline::runWhenSettled()
 {
-    if (std::exchange(m_settled, true))
-        return;
-    if (m_sourceWait)
-        m_sourceWait->stop();
-    if (!m_read.empty() && !m_tooManyLines)
-        place(m_read);
-    m_read = {};
-    m_lines = {};
-    m_heads = QString();
-    for (const auto& work : std::exchange(m_whenSettled, {}))
-        work();
+    if (settled())
+        for (const auto& work : std::exchange(m_whenSettled, {}))
+            work();
 }
 
 void PageOutline::place(const std::vector<SourceTerms::Term>& terms)

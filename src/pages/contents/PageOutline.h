@@ -10,7 +10,6 @@
 #include <vector>
 
 class QTextDocument;
-class QTimer;
 
 namespace pages::contents
 {
@@ -48,15 +47,20 @@ class PageOutline : public QObject
     // Takes the page's text as it arrives: text starting at page position start, with its
     // emphasis in the text's own positions. A line is read once it is whole.
     void take(int start, QStringView text, const std::vector<text::EmphasisRun>& emphasis);
-    // Reads the roff source of the page that the words name, beside the window.
-    void readSource(const QString& pageWords);
-    // The page has arrived whole: the outline settles once its source is read, or is known to
-    // be unreadable, or has kept the reader waiting more than a moment.
+    // The words that view the page, whose roff source tells what it defines.
+    void setSource(const QString& pageWords);
+    // Reads that source beside the window, once, when the entries are wanted (the contents
+    // shown, an address's entry): a View alone starts no more than man.
+    void readSource();
+    // The page has arrived whole: once its source is read too (or unreadable), the entries are
+    // what the source defines.
     void complete();
+    // How long the reader waits for a source before the layout's entries are used.
     static constexpr int sourceWaitMs = 3000;
-    // Runs work once the outline is settled (at once when it is).
+    // Whether the entries are final: the page whole, and its source read or not asked for, or
+    // waited for long enough. Work waiting for it runs then.
+    bool settled() const;
     void whenSettled(const std::function<void()>& work);
-    bool settled() const { return m_settled; }
     // The outline becomes what these terms define, each found in the page's lines in order; a
     // term the page's text does not show is left out.
     void place(const std::vector<SourceTerms::Term>& terms);
@@ -100,8 +104,10 @@ class PageOutline : public QObject
     void takeLine(const Line& line);
     void addItemIfTagged(const Line& next);
     void keepLine(const Line& line);
-    void settleIfReady();
-    void settle();
+    void startReading();
+    void waitForSource();
+    void sourceEnded();
+    void runWhenSettled();
 
     // The lines of the page, for finding the source's terms in: each line's start, indent and
     // its first characters (from the indent on) in m_heads, made plain as SourceTerms makes
@@ -120,11 +126,11 @@ class PageOutline : public QObject
 
     std::vector<SourceTerms::Term> m_terms;
     std::vector<SourceTerms::Term> m_read;
-    bool m_sourceAsked = false;
+    QString m_pageWords;
+    enum class Source { Unasked, Reading, Ended } m_source = Source::Unasked;
+    bool m_wanted = false;
     bool m_complete = false;
-    bool m_sourceDone = false;
-    bool m_settled = false;
-    QTimer* m_sourceWait = nullptr;
+    bool m_waitedOut = false;
     std::vector<std::function<void()>> m_whenSettled;
 
     QString m_open;
