@@ -72,13 +72,13 @@ class PageOutline : public QObject
     const std::vector<Entry>& entries() const { return m_entries; }
     // The entry whose part of the page holds a position: the last one starting at or before it.
     std::optional<size_t> entryAt(int position) const;
-    // The entries that match typed text, best first: the title is the text, starts with it, a
-    // word of it is the text, a word starts with it, it holds the text; each group in the
-    // page's order. Options keep their case ("-R" is not "-r"); other text matches in any case.
+    // The entries that match typed text, best first: the title is the text, starts with it (as
+    // a whole word before as letters of one), a word of it is the text, a word starts with it,
+    // it holds the text; each group in the page's order. Options keep their case ("-R" is not
+    // "-r"); other text matches in any case.
     std::vector<size_t> matching(const QString& typed) const;
     // The entry a page address names after its "#": the best that matching() finds, if the
-    // title is the name, starts with it or holds it as a word. Nothing when the page defines
-    // no such entry.
+    // title is the name or starts with it. Nothing when the page defines no such entry.
     std::optional<size_t> named(const QString& name) const;
 
   signals:
