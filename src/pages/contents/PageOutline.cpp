@@ -402,8 +402,10 @@ std::optional<size_t> PageOutline::entryAt(int position) const
 namespace
 {
 
-// How well a title matches typed text, best first; none when it does not hold it.
-enum class Fit { Equal, Starts, Word, WordStarts, Holds, None };
+// How well a title matches typed text, best first; none when it does not hold it. A title that
+// starts with the text as a whole word ("cd [dir]" for "cd") comes before one that only starts
+// with its letters (CDPATH).
+enum class Fit { Equal, StartsWord, Starts, Word, WordStarts, Holds, None };
 
 Fit fitOf(const QString& title, const QString& typed, Qt::CaseSensitivity caseSensitivity)
 {
@@ -411,8 +413,12 @@ Fit fitOf(const QString& title, const QString& typed, Qt::CaseSensitivity caseSe
         return Fit::None;
     if (title.compare(typed, caseSensitivity) == 0)
         return Fit::Equal;
-    if (title.startsWith(typed, caseSensitivity))
-        return Fit::Starts;
+    if (title.startsWith(typed, caseSensitivity)) {
+        const QChar next = title[typed.size()];
+        const bool wordEnds =
+            !next.isLetterOrNumber() && next != QLatin1Char('-') && next != QLatin1Char('_');
+        return wordEnds ? Fit::StartsWord : Fit::Starts;
+    }
     const QStringList words = wordsOf(title);
     if (words.contains(typed, caseSensitivity))
         return Fit::Word;
