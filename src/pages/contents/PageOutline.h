@@ -78,7 +78,8 @@ class PageOutline : public QObject
     // "-r"); other text matches in any case.
     std::vector<size_t> matching(const QString& typed) const;
     // The entry a page address names after its "#": the best that matching() finds, if the
-    // title is the name or starts with it. Nothing when the page defines no such entry.
+    // title is the name, starts with it or holds it as a word. Nothing when the page defines no
+    // such entry.
     std::optional<size_t> named(const QString& name) const;
 
   signals:
