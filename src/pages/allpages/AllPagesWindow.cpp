@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -92,7 +93,7 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
     m_section->setToolTip(tr("Lists one section whole, its pages filtered by what you type "
                              "(Alt+S)"));
     listSections();
-    connect(m_section, &QComboBox::activated, this, &AllPagesWindow::takeSection);
+    connect(m_section, &QComboBox::currentIndexChanged, this, &AllPagesWindow::takeSection);
 
     m_count->setAccessibleName(tr("Pages listed"));
     auto* layout = new QVBoxLayout(this);
@@ -146,6 +147,7 @@ void AllPagesWindow::placeOnScreen(QWidget* parent)
 void AllPagesWindow::listSections()
 {
     const QByteArray taken = m_rows->takenSection();
+    const QSignalBlocker listing(m_section);
     m_section->clear();
     m_section->addItem(tr("All sections"));
     for (int section = 0; section < m_rows->sections(); ++section) {
