@@ -157,6 +157,8 @@ void AllPagesWindow::listSections()
         if (m_rows->sectionKey(section) == taken)
             m_section->setCurrentIndex(m_section->count() - 1);
     }
+    if (m_section->currentIndex() == 0 && !taken.isEmpty())
+        m_rows->takeSection({}); // the index holds that section no more
 }
 
 void AllPagesWindow::takeSection()
