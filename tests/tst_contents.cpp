@@ -46,9 +46,9 @@ QStringList ContentsTest::outline() const
     const QString text = window->editarea()->text();
     for (const PageOutline::Entry& entry :
          PageOutline::of(window->editarea()->document())->entries()) {
-        // Each entry stands where its line starts.
+        // Each entry stands where its line starts (its hyphens and quotes plain).
         const QString line = text.mid(entry.position).section('\n', 0, 0);
-        if (!line.trimmed().startsWith(entry.title))
+        if (!pages::contents::SourceTerms::plain(line).startsWith(entry.title))
             return {"misplaced: " + entry.title};
         shown.append(QString(int(entry.level), '>') + entry.title);
     }

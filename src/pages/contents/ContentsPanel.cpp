@@ -19,6 +19,9 @@ namespace
 // Of the area's width at most, in characters of the page's font at least.
 constexpr int widthInCharacters = 44;
 constexpr int entryRole = Qt::UserRole;
+// Where the entry's line starts: the same line whether the entries came from the layout or the
+// source.
+constexpr int positionRole = Qt::UserRole + 1;
 // Entries arrive with every piece of a page: the list is made again at most this often.
 constexpr int refillAfterMs = 100;
 
@@ -106,7 +109,7 @@ void ContentsPanel::fill(bool keepChoice)
     const QListWidgetItem* chosen = m_list->currentItem();
     const int kept = keepChoice && m_filled && m_filled == m_outline && chosen &&
                              (chosen->flags() & Qt::ItemIsEnabled)
-                         ? chosen->data(entryRole).toInt()
+                         ? chosen->data(positionRole).toInt()
                          : -1;
     m_filled = m_outline;
     m_list->clear();
@@ -120,6 +123,7 @@ void ContentsPanel::fill(bool keepChoice)
         const int depth = typed.isEmpty() ? int(entry.level) : 0;
         auto* item = new QListWidgetItem(QString(depth * 3, QLatin1Char(' ')) + entry.title);
         item->setData(entryRole, int(index));
+        item->setData(positionRole, entry.position);
         if (entry.level == PageOutline::Level::Section) {
             QFont bold = item->font();
             bold.setBold(true);
@@ -138,7 +142,7 @@ void ContentsPanel::fill(bool keepChoice)
     int current = 0;
     if (kept >= 0) {
         for (int row = 0; row < m_list->count(); ++row)
-            if (m_list->item(row)->data(entryRole).toInt() == kept)
+            if (m_list->item(row)->data(positionRole).toInt() == kept)
                 current = row;
     } else if (typed.isEmpty()) {
         if (const auto reading = m_outline->entryAt(m_area->positionAt({0, 0})))
