@@ -157,74 +157,26 @@ void ContentsTest::sourceTerms_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QStringList>("terms");
     QTest::newRow("escapes and fonts")
-        << QByteArray(".TP
-\fB\-\-color\fR[=\fIWHEN\fR]
-text
-"
-                      ".TP
-.BR \-a ", " \-\-all
-text
-"
-                      ".TP
-.SM
-.B TMPDIR
-text
-")
+        << QByteArray(".TP\n\\fB\\-\\-color\\fR[=\\fIWHEN\\fR]\ntext\n"
+                      ".TP\n.BR \\-a \", \" \\-\\-all\ntext\n"
+                      ".TP\n.SM\n.B TMPDIR\ntext\n")
         << QStringList{"--color[=WHEN]", "-a, --all", "TMPDIR"};
     QTest::newRow("strings the page defines, special characters, non-ASCII")
-        << QByteArray(".ds sd \fIsed\fP
-.SH \*(sd AND \(lqQUOTES\(rq
-"
-                      ".TP
-.B na\(:ive \[u00E9]t\('e
-text
-")
-        << QStringList{"sed AND "QUOTES"", "naïve été"};
+        << QByteArray(".ds sd \\fIsed\\fP\n.SH \\*(sd AND \\(lqQUOTES\\(rq\n"
+                      ".TP\n.B na\\(:ive \\[u00E9]t\\('e\ntext\n")
+        << QStringList{"sed AND \"QUOTES\"", "naïve été"};
     QTest::newRow("macros and ignored blocks define nothing")
-        << QByteArray(".de XX
-.TP
-.B \-q
-..
-.ig
-.SH GONE
-..
-.SH KEPT
-")
+        << QByteArray(".de XX\n.TP\n.B \\-q\n..\n.ig\n.SH GONE\n..\n.SH KEPT\n")
         << QStringList{"KEPT"};
     QTest::newRow("bullets and numbers are no terms")
-        << QByteArray(".IP \(bu 2
-x
-.IP 1. 4
-y
-.IP (a) 4
-z
-.IP \fB\-v\fR 4
-v
-")
+        << QByteArray(".IP \\(bu 2\nx\n.IP 1. 4\ny\n.IP (a) 4\nz\n.IP \\fB\\-v\\fR 4\nv\n")
         << QStringList{"-v"};
     QTest::newRow("help2man's options, and hanging paragraphs of text")
-        << QByteArray(".HP
-\fB\-n\fR, \fB\-\-quiet\fR
-.IP
-text
-.HP
-Plain text.
-")
+        << QByteArray(".HP\n\\fB\\-n\\fR, \\fB\\-\\-quiet\\fR\n.IP\ntext\n.HP\nPlain text.\n")
         << QStringList{"-n, --quiet"};
-    QTest::newRow("mdoc") << QByteArray(".Nm tool
-.Sh DESCRIPTION
-.Bl -tag -width Ds
-"
-                                        ".It Fl f Ar file
-.It Fl Fl long , Fl L
-"
-                                        ".It Xr ls 1
-.El
-.Bl -enum
-.It
-one
-.El
-")
+    QTest::newRow("mdoc") << QByteArray(".Nm tool\n.Sh DESCRIPTION\n.Bl -tag -width Ds\n"
+                                        ".It Fl f Ar file\n.It Fl Fl long , Fl L\n"
+                                        ".It Xr ls 1\n.El\n.Bl -enum\n.It\none\n.El\n")
                           << QStringList{"DESCRIPTION", "-f file", "--long, -L", "ls(1)"};
 }
 
@@ -323,10 +275,10 @@ void ContentsTest::filterRanksWhatIsTyped()
     QFETCH(QString, typed);
     QFETCH(QStringList, found);
     viewSettled(page);
-    const PageOutline* page = PageOutline::of(window->editarea()->document());
+    const PageOutline* outline = PageOutline::of(window->editarea()->document());
     QStringList titles;
-    for (const size_t index : page->matching(typed))
-        titles.append(page->entries()[index].title);
+    for (const size_t index : outline->matching(typed))
+        titles.append(outline->entries()[index].title);
     QCOMPARE(titles, found);
 }
 
@@ -411,11 +363,15 @@ void ContentsTest::addressNamesAnEntry()
     QVERIFY(window->ManPageField()->text().startsWith(QStringLiteral("1 tarv")));
     PageArea* area = window->editarea();
     QTRY_VERIFY_WITH_TIMEOUT(PageOutline::of(area->document())->settled(), 10000);
+    // The text cursor is on the line it names, which is on the screen: at its top, unless the
+    // page ends before a screenful below it.
+    const int cursor = area->lineAt(area->selection().start)->position;
+    QVERIFY2(area->text().mid(cursor).startsWith(top), qPrintable(area->text().mid(cursor, 40)));
+    QVERIFY(area->viewport()->rect().contains(area->rectAt(cursor).center()));
     const int first =
         area->lineAt(area->positionAt({1, area->fontMetrics().height() / 2}))->position;
-    QVERIFY2(area->text().mid(first).startsWith(top), qPrintable(area->text().mid(first, 40)));
-    // The text cursor is on the line it names.
-    QCOMPARE(area->lineAt(area->selection().start)->position, first);
+    QVERIFY(first == cursor ||
+            area->verticalScrollBar()->value() == area->verticalScrollBar()->maximum());
 }
 
 // "ls(1) defines no -zz": the page opens at its top, and says so until the reader acts.
@@ -425,14 +381,16 @@ void ContentsTest::missingEntryIsToldUntilTheReaderActs()
     QSignalSpy shown(window, &mainWindow::pageShown);
     window->viewPage("tarvdefs(1)#-zz");
     QVERIFY(shown.wait());
-    auto* notice = window->editarea()->findChild<pages::text::PageNotice*>();
-    QTRY_VERIFY_WITH_TIMEOUT(notice && notice->isVisible(), 10000);
-    QCOMPARE(notice->text(), QStringLiteral("tarvdefs(1) defines no -zz"));
+    const auto notice = [this] {
+        return window->editarea()->findChild<pages::text::PageNotice*>();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notice() && notice()->isVisible(), 10000);
+    QCOMPARE(notice()->text(), QStringLiteral("tarvdefs(1) defines no -zz"));
     QCOMPARE(window->editarea()->verticalScrollBar()->value(), 0);
     QTest::qWait(200);
-    QVERIFY(notice->isVisible());
+    QVERIFY(notice()->isVisible());
     QTest::keyClick(window->editarea(), Qt::Key_Down);
-    QVERIFY(!notice->isVisible());
+    QVERIFY(!notice()->isVisible());
 }
 
 // An open panel takes the entries of the page shown: after Back, and after a reference.

@@ -307,7 +307,7 @@ QString SourceTerms::fontMacroText(const QString& name, QStringView rest) const
     for (const QString& part : parts) {
         if (!joined && !text.isEmpty())
             text += QLatin1Char(' ');
-        text += shown(part);
+        text += resolved(part);
     }
     return plain(text);
 }
@@ -336,9 +336,11 @@ QString SourceTerms::mdocText(QStringView rest) const
                                 !isClosingPunctuation(parts[i + 1]);
         if (isMdocMacro(part)) {
             flags = part == QLatin1String("Fl");
-            if (flags && !nextIsWord)
+            if (flags && !nextIsWord) {
                 put(QStringLiteral("-"));
-            else if (part == QLatin1String("Op") || part == QLatin1String("Bq"))
+                // "Fl Fl long" is --long.
+                noSpace = i + 1 < parts.size() && parts[i + 1] == QLatin1String("Fl");
+            } else if (part == QLatin1String("Op") || part == QLatin1String("Bq"))
                 open(QStringLiteral("["), QStringLiteral("]"));
             else if (part == QLatin1String("Oo"))
                 open(QStringLiteral("["), QString());
@@ -376,7 +378,7 @@ QString SourceTerms::mdocText(QStringView rest) const
             noSpace = true;
             continue;
         }
-        put(flags ? QLatin1Char('-') + shown(part) : shown(part));
+        put(flags ? QLatin1Char('-') + resolved(part) : resolved(part));
     }
     for (const QString& closing : closers)
         text += closing;
@@ -384,6 +386,11 @@ QString SourceTerms::mdocText(QStringView rest) const
 }
 
 QString SourceTerms::shown(QStringView text) const
+{
+    return plain(resolved(text));
+}
+
+QString SourceTerms::resolved(QStringView text) const
 {
     QString out;
     out.reserve(text.size());
@@ -393,7 +400,7 @@ QString SourceTerms::shown(QStringView text) const
         else
             out += text[at++];
     }
-    return plain(out);
+    return out;
 }
 
 QString SourceTerms::escape(QStringView text, qsizetype& at) const

@@ -49,6 +49,8 @@ class SourceTerms
     void add(Level level, const QString& text);
     QString fontMacroText(const QString& name, QStringView rest) const;
     QString mdocText(QStringView rest) const;
+    // The escapes of a line resolved, its blanks as they are.
+    QString resolved(QStringView text) const;
     QString escape(QStringView text, qsizetype& at) const;
 
     QByteArray m_partial;
