@@ -93,16 +93,6 @@ struct Figures {
     qint64 entries = 0, entriesNeither = 0;
 };
 
-// Whether a page position starts an emphasised run (groff sets tags and headings bold or
-// underlined).
-bool emphasisedAt(const pages::text::Page& page, int position)
-{
-    const auto run = std::lower_bound(
-        page.emphasis.begin(), page.emphasis.end(), position,
-        [](const pages::text::EmphasisRun& run, int at) { return run.end() <= at; });
-    return run != page.emphasis.end() && run->start <= position && run->emphasis != 0;
-}
-
 // The word an address names a term by: its first, without a comma after it ("-R, --recursive"
 // is "-R"); a heading whole.
 QString addressOf(const SourceTerms::Term& term)
@@ -110,26 +100,42 @@ QString addressOf(const SourceTerms::Term& term)
     if (term.level != SourceTerms::Level::Item)
         return term.text;
     QString word = term.text.section(' ', 0, 0);
-    while (word.size() > 1 && (word.endsWith(',') || word.endsWith(';')))
+    while (word.size() > 1 &&
+           (word.endsWith(',') || word.endsWith(';') || word.endsWith('.') || word.endsWith(':')))
         word.chop(1);
     return word;
 }
 
-// What the layout shows at an entry's line: a heading at the margin, or a term standing at the
-// line's start in bold or underline, as groff sets tags.
-bool looksDefined(const pages::text::Page& page, const PageOutline::Entry& entry)
+// What the layout shows at an entry's line: a heading at the margin, or a term at the start of
+// a paragraph (after a blank line or a line at another indent), right below another term (tags
+// stacked with .TQ or .PD 0), or with its text below it further in or beside it at a tab stop.
+bool looksDefined(const pages::text::Page& page, const PageOutline& outline, size_t index)
 {
-    const QStringView line =
-        QStringView(page.text)
-            .mid(entry.position)
-            .left(std::max<qsizetype>(0, page.text.indexOf('\n', entry.position) - entry.position));
-    qsizetype at = 0;
-    while (at < line.size() && line[at] == ' ')
-        ++at;
+    const PageOutline::Entry& entry = outline.entries()[index];
+    const auto indentAt = [&page](int start) {
+        int at = start;
+        while (at < page.text.size() && page.text[at] == ' ')
+            ++at;
+        return at - start;
+    };
+    const int indent = indentAt(entry.position);
     if (entry.level == PageOutline::Level::Section)
-        return at == 0;
-    return at < line.size() && emphasisedAt(page, entry.position + int(at));
+        return indent == 0;
+    if (entry.position == 0)
+        return true;
+    const int previous = int(page.text.lastIndexOf('\n', entry.position - 2)) + 1;
+    const bool blank = page.text.indexOf('\n', previous) == previous + indentAt(previous);
+    // Its text below it, further in, or beside it at a tab stop.
+    const int next = int(page.text.indexOf('\n', entry.position)) + 1;
+    const bool textBelow =
+        next > 0 && next < page.text.size() && page.text[next] != '\n' && indentAt(next) > indent;
+    const bool textBeside =
+        page.text.mid(entry.position + indent + entry.title.size(), 2) == QLatin1String("  ");
+    return blank || indentAt(previous) != indent || textBelow || textBeside ||
+           (index > 0 && outline.entries()[index - 1].position == previous);
 }
+
+bool showing = false;
 
 void measure(const pages::text::Page& page, const QByteArray& source, Figures& figures)
 {
@@ -141,12 +147,17 @@ void measure(const pages::text::Page& page, const QByteArray& source, Figures& f
     outline.place(terms.terms());
     const auto& defined = terms.terms();
     std::vector<bool> entered(defined.size(), false);
-    for (const PageOutline::Entry& entry : outline.entries()) {
+    for (size_t index = 0; index < outline.entries().size(); ++index) {
+        const PageOutline::Entry& entry = outline.entries()[index];
         ++figures.entries;
         if (entry.term >= 0)
             entered[size_t(entry.term)] = true;
-        if (entry.term < 0 || !looksDefined(page, entry))
+        if (entry.term < 0 || !looksDefined(page, outline, index)) {
             ++figures.entriesNeither;
+            if (showing)
+                std::printf("  neither: %s | %s\n", qPrintable(entry.title),
+                            qPrintable(page.text.mid(entry.position, 70).section('\n', 0, 0)));
+        }
     }
     QSet<QString> asked;
     for (size_t t = 0; t < defined.size(); ++t) {
@@ -159,12 +170,13 @@ void measure(const pages::text::Page& page, const QByteArray& source, Figures& f
         asked.insert(address);
         ++figures.addresses;
         const auto found = outline.named(address);
-        if (!found)
-            continue;
-        const PageOutline::Entry& entry = outline.entries()[*found];
-        figures.addressesLand += entry.term >= 0 &&
-                                 addressOf(defined[size_t(entry.term)]) == address &&
-                                 looksDefined(page, entry);
+        const bool lands = found && outline.entries()[*found].term >= 0 &&
+                           addressOf(defined[size_t(outline.entries()[*found].term)]) == address &&
+                           looksDefined(page, outline, *found);
+        figures.addressesLand += lands;
+        if (showing && !lands)
+            std::printf("  misses: #%s -> %s\n", qPrintable(address),
+                        found ? qPrintable(outline.entries()[*found].title) : "nothing");
     }
 }
 
@@ -184,10 +196,15 @@ int main(int argc, char** argv)
     parser.addOption({"pages", "At most this many pages (0: all).", "count", "0"});
     parser.addOption({"jobs", "Pages formatted at once.", "count", "2"});
     parser.addOption({"list", "Print each page's figures as well."});
+    parser.addOption({"show", "Print each entry that is no definition and each address that "
+                              "misses."});
+    parser.addOption({"page", "This page file alone.", "file"});
     parser.process(application);
 
     const QStringList all = installedPages();
-    const QStringList pages = sample(all, parser.value("pages").toInt());
+    const QStringList pages = parser.isSet("page") ? QStringList{parser.value("page")}
+                                                   : sample(all, parser.value("pages").toInt());
+    showing = parser.isSet("show");
     std::printf("installed_pages %lld\nsampled_pages %lld\n", qlonglong(all.size()),
                 qlonglong(pages.size()));
     std::fflush(stdout);

@@ -448,10 +448,21 @@ std::vector<size_t> PageOutline::matching(const QString& typed) const
         return found;
     }
     const Qt::CaseSensitivity caseSensitivity = caseFor(text);
-    std::vector<std::pair<Fit, size_t>> fits;
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (const Fit fit = fitOf(m_entries[i].title, text, caseSensitivity); fit != Fit::None)
-            fits.emplace_back(fit, i);
+    // The case typed counts too: a term that is the text, or starts with it as a word, in its
+    // case comes first ("pwd [-LP]" before PWD for "pwd", "D" before "d"); of other fits as
+    // good, the one in the case typed.
+    std::vector<std::pair<int, size_t>> fits;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Fit fit = fitOf(m_entries[i].title, text, caseSensitivity);
+        if (fit == Fit::None)
+            continue;
+        const bool inCase = caseSensitivity == Qt::CaseSensitive ||
+                            fitOf(m_entries[i].title, text, Qt::CaseSensitive) == fit;
+        const int rank = fit <= Fit::StartsWord
+                             ? int(fit) + (inCase ? 0 : 2)
+                             : 4 + 2 * (int(fit) - int(Fit::Starts)) + (inCase ? 0 : 1);
+        fits.emplace_back(rank, i);
+    }
     std::stable_sort(fits.begin(), fits.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& fit : fits)

@@ -160,7 +160,10 @@ void SourceTerms::finish()
 void SourceTerms::takeLine(QStringView line)
 {
     if (m_skipping) {
-        if (line.startsWith(QLatin1String("..")))
+        // A definition ends at "..", also written ".  ." inside a conditional block.
+        const QStringView request = line.mid(1).trimmed();
+        if ((line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\''))) &&
+            request.startsWith(QLatin1Char('.')))
             m_skipping = false;
         return;
     }
@@ -459,6 +462,8 @@ QString SourceTerms::escape(QStringView text, qsizetype& at) const
         if (name == QLatin1String("lq") || name == QLatin1String("rq") ||
             name == QLatin1String("Lq") || name == QLatin1String("Rq"))
             return QStringLiteral("\"");
+        if (name == QLatin1String("Aq")) // DocBook's and Asciidoctor's apostrophe
+            return QStringLiteral("'");
         if (name == QLatin1String("R"))
             return QStringLiteral("®");
         if (name == QLatin1String("Tm"))
