@@ -6,6 +6,7 @@
 #include "find/findwindow.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/contents/PageOutline.h"
+#include "pages/contents/SourceTerms.h"
 #include "pages/mainWindow.h"
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageOffers.h"
@@ -43,8 +44,9 @@ namespace
 
 constexpr int repeats = 5;
 
-// The contents of bash(1), as the window makes them while the page arrives, from man's own
-// output; the fastest of a few runs, in milliseconds; -1 without the page.
+// The contents of bash(1), as the window makes them: from man's output while the page arrives,
+// and from the page's source (read as it arrives, each term then found in the page); the
+// fastest of a few runs, in milliseconds; -1 without the page.
 double contentsMs()
 {
     QProcess man;
@@ -57,12 +59,26 @@ double contentsMs()
     pages::view::PageDecoder decoder;
     decoder.feed(man.readAllStandardOutput());
     const pages::text::Page page = decoder.finish();
+    QProcess source;
+    source.start("man", {"-w", "bash"});
+    source.waitForFinished(60000);
+    const QString file = QString::fromLocal8Bit(source.readAllStandardOutput()).trimmed();
+    source.start("man", {"--recode=UTF-8", "-l", "--", file});
+    if (!source.waitForFinished(60000) || source.exitCode() != 0)
+        return -1;
+    const QByteArray roff = source.readAllStandardOutput();
     double best = -1;
     for (int run = 0; run < repeats; ++run) {
         QElapsedTimer clock;
         clock.start();
         pages::contents::PageOutline outline;
         outline.take(0, page.text, page.emphasis);
+        pages::contents::SourceTerms terms;
+        terms.take(roff);
+        terms.finish();
+        outline.place(terms.terms());
+        if (!outline.fromSource())
+            return -1;
         const double ms = clock.nsecsElapsed() / 1e6;
         if (outline.entries().empty())
             return -1;

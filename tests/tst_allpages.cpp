@@ -3,7 +3,9 @@
 #include "pages/allpages/SectionRows.h"
 #include "pages/navigation/PageIndex.h"
 
+#include <QComboBox>
 #include <QListView>
+#include <QScreen>
 
 using pages::allpages::AllPagesWindow;
 
@@ -19,8 +21,14 @@ class AllPagesTest : public WindowTest
     void viewByKeyboard_data();
     void viewByKeyboard();
     void escapeCloses();
+    void sectionTakenWhole();
+    void keysGoFromSectionToSection_data();
+    void keysGoFromSectionToSection();
+    void opensWithinTheScreen();
 
   private:
+    // The rows the list shows.
+    static QStringList shownRows(const AllPagesWindow& all);
     IndexedPages pages;
 };
 
@@ -71,11 +79,9 @@ void AllPagesTest::filter_data()
     QTest::newRow("nothing") << "zzqx" << QStringList{};
 }
 
-void AllPagesTest::filter()
+// A small index of pages in many sections.
+void readSmallListing(pages::navigation::PageIndex& index)
 {
-    QFETCH(QString, typed);
-    QFETCH(QStringList, rows);
-    pages::navigation::PageIndex index;
     index.readListing("wish (tcl) - simple windowing shell\n"
                       "printf (3) - formatted output conversion\n"
                       "ls (1) - list directory contents\n"
@@ -88,14 +94,26 @@ void AllPagesTest::filter()
                       "lp (1) - send files to a printer\n"
                       "intro (2) - introduction to system calls\n"
                       "fprintf (3) - formatted output to a stream\n");
-    AllPagesWindow all(&index, nullptr);
-    QTest::keyClicks(all.filterField(), typed);
+}
 
+QStringList AllPagesTest::shownRows(const AllPagesWindow& all)
+{
     QStringList shown;
     const QAbstractItemModel* model = all.list()->model();
     for (int row = 0; row < model->rowCount(); ++row)
         shown.append(model->index(row, 0).data().toString());
-    QCOMPARE(shown, rows);
+    return shown;
+}
+
+void AllPagesTest::filter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, rows);
+    pages::navigation::PageIndex index;
+    readSmallListing(index);
+    AllPagesWindow all(&index, nullptr);
+    QTest::keyClicks(all.filterField(), typed);
+    QCOMPARE(shownRows(all), rows);
     // Return views the first page listed, never a heading.
     const int current = all.list()->currentIndex().row();
     QCOMPARE(current, rows.isEmpty() ? -1 : 1);
@@ -151,6 +169,82 @@ void AllPagesTest::escapeCloses()
     QTest::keyClick(all->filterField(), Qt::Key_Escape);
     QTRY_VERIFY(all.isNull());
     QVERIFY(window->editarea()->text().isEmpty());
+}
+
+// One section listed whole, chosen by the keyboard among the sections with their counts; the
+// filter then works within it.
+void AllPagesTest::sectionTakenWhole()
+{
+    pages::navigation::PageIndex index;
+    readSmallListing(index);
+    AllPagesWindow all(&index, nullptr);
+    all.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&all));
+    QComboBox* sections = all.sectionChoice();
+    QCOMPARE(sections->itemText(0), QStringLiteral("All sections"));
+    QCOMPARE(sections->itemText(3), QStringLiteral("3 \u2014 Library calls (3)"));
+
+    QTest::keyClick(&all, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), sections);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(sections, Qt::Key_Down);
+    const QString library = "3 \u2014 Library calls";
+    const QString printf3 = "printf (3) \u2014 formatted output conversion";
+    const QString fprintf3 = "fprintf (3) \u2014 formatted output to a stream";
+    const QString ssl = "SSL_read (3ssl) \u2014 read bytes from a TLS/SSL connection";
+    QCOMPARE(shownRows(all), (QStringList{library, fprintf3, printf3, ssl}));
+    QCOMPARE(all.list()->currentIndex().row(), 1);
+
+    QTest::keyClicks(all.filterField(), "pri");
+    QCOMPARE(shownRows(all), (QStringList{library, printf3, fprintf3}));
+    // A section typed that is another one finds nothing in the section taken.
+    all.filterField()->setText("1 ls");
+    QCOMPARE(shownRows(all), QStringList{});
+}
+
+void AllPagesTest::keysGoFromSectionToSection_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("page");
+    const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
+    QTest::newRow("the next section") << QList{ctrl(Qt::Key_Down)} << "intro (2)";
+    QTest::newRow("and the next") << QList{ctrl(Qt::Key_Down), ctrl(Qt::Key_Down)} << "fprintf (3)";
+    QTest::newRow("and back") << QList{ctrl(Qt::Key_Down), ctrl(Qt::Key_Down), ctrl(Qt::Key_Up)}
+                              << "intro (2)";
+    QTest::newRow("the last page") << QList{ctrl(Qt::Key_End)} << "wish (tcl)";
+    QTest::newRow("the first page again")
+        << QList{ctrl(Qt::Key_End), ctrl(Qt::Key_Home)} << "lp (1)";
+}
+
+// From the filter, Ctrl+Down and Ctrl+Up go from section to section, Ctrl+End and Ctrl+Home to
+// the last and the first page.
+void AllPagesTest::keysGoFromSectionToSection()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, page);
+    pages::navigation::PageIndex index;
+    readSmallListing(index);
+    AllPagesWindow all(&index, nullptr);
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(all.filterField(), key.key(), key.keyboardModifiers());
+    QVERIFY2(all.list()->currentIndex().data().toString().startsWith(page),
+             qPrintable(all.list()->currentIndex().data().toString()));
+}
+
+// Opened from a window at the screen's right edge, the window is wholly on the screen.
+void AllPagesTest::opensWithinTheScreen()
+{
+    const QRect free = window->screen()->availableGeometry();
+    window->move(free.right() - 200, free.top() + 10);
+    const QPointer<AllPagesWindow> all = AllPagesWindow::open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(all));
+    QVERIFY2(free.contains(all->frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4")
+                            .arg(all->frameGeometry().x())
+                            .arg(all->frameGeometry().y())
+                            .arg(all->frameGeometry().width())
+                            .arg(all->frameGeometry().height())));
+    all->close();
 }
 
 TARVELLE_TEST_MAIN(AllPagesTest)

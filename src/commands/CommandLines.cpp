@@ -64,6 +64,18 @@ Command whereCommand(const QString& name, const QString& section)
     return {QStringLiteral("man"), {QStringLiteral("-w"), QStringLiteral("--"), section, name}};
 }
 
+Command sourceFilesCommand(const QString& pageName)
+{
+    return {QStringLiteral("man"), QStringList{QStringLiteral("-w")} + manArguments(pageName)};
+}
+
+Command sourceCommand(const QStringList& files)
+{
+    return {QStringLiteral("man"), QStringList{QStringLiteral("--recode=UTF-8"),
+                                               QStringLiteral("-l"), QStringLiteral("--")} +
+                                       files};
+}
+
 Command indexCommand()
 {
     return {QStringLiteral("apropos"), {QStringLiteral("-l"), QStringLiteral(".")}};

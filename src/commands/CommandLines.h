@@ -26,6 +26,11 @@ Command printCommand(const QString& title, const QString& file);
 // man -w -- SECTION NAME: where the page is, and whether there is one (status 0).
 Command whereCommand(const QString& name, const QString& section);
 
+// man -w -- WORDS (or man -w -l -- FILES): the files of the pages' roff sources, one a line.
+Command sourceFilesCommand(const QString& pageName);
+// man --recode=UTF-8 -l -- FILES: the sources as man reads them, uncompressed, in UTF-8.
+Command sourceCommand(const QStringList& files);
+
 // apropos -l .: every page in man-db's index, one a line, with its whole description.
 Command indexCommand();
 

@@ -241,12 +241,17 @@ void mainWindow::addNavigation()
     auto* drops = new navigation::PageDrops(this, {ManPageField(), editarea()->viewport()});
     connect(drops, &navigation::PageDrops::dropped, this, &mainWindow::viewPage);
     new navigation::PageOffers(ManPageField(), index);
-    // The page's outline is made while the page arrives.
+    // The page's outline is made while the page arrives, and from its source beside it.
     connect(editarea(), &PageArea::appended, this,
-            [](QTextDocument* page, int start, QStringView text,
-               const std::vector<text::EmphasisRun>& emphasis) {
-                contents::PageOutline::of(page)->take(start, text, emphasis);
+            [this](QTextDocument* page, int start, QStringView text,
+                   const std::vector<text::EmphasisRun>& emphasis) {
+                contents::PageOutline* outline = contents::PageOutline::of(page);
+                if (start == 0)
+                    outline->setSource(m_shownWords);
+                outline->take(start, text, emphasis);
             });
+    connect(this, &mainWindow::pageShown, this,
+            [this] { contents::PageOutline::of(editarea()->document())->complete(); });
     // A shown page's references are links only to installed pages. The index is read once the
     // page's last piece is painted: starting apropos would hold that paint up.
     connect(this, &mainWindow::pageShown, index,
@@ -282,11 +287,24 @@ void mainWindow::viewPage(const QString& typed)
 
 void mainWindow::goToEntry(const QString& entry)
 {
-    const contents::PageOutline* outline = contents::PageOutline::of(editarea()->document());
-    if (const auto found = outline->named(entry))
-        editarea()->showAtTop(outline->entries()[*found].position);
-    else
-        text::PageNotice::of(editarea())->tell(tr("No “%1” in the page's contents").arg(entry));
+    QPointer<QTextDocument> page = editarea()->document();
+    contents::PageOutline* outline = contents::PageOutline::of(page);
+    outline->readSource();
+    outline->whenSettled([this, page, outline, entry, words = m_shownWords] {
+        if (editarea()->document() != page)
+            return; // another page is shown by now
+        if (const auto found = outline->named(entry)) {
+            editarea()->showAtTop(outline->entries()[*found].position);
+            editarea()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        constexpr qsizetype longestShown = 60;
+        const QString shown =
+            entry.size() > longestShown ? entry.left(longestShown - 1) + QChar(0x2026) : entry;
+        text::PageNotice::of(editarea())
+            ->hold(tr("%1 defines no %2")
+                       .arg(navigation::pageTitle(words, outline->headerName()), shown));
+    });
 }
 
 void mainWindow::goBack()
@@ -400,6 +418,7 @@ void mainWindow::relayout()
                 loader->deleteLater();
                 if (result.ending != commands::Result::Ending::Finished)
                     return; // the page shown stays; a later change tries again
+                contents::PageOutline::of(editarea()->document())->complete();
                 m_shownWidth = width;
                 m_relayoutSoon->start(); // the columns may have changed meanwhile
             });

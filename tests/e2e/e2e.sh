@@ -593,6 +593,25 @@ xdotool key ctrl+q
 ends_cleanly "after following a reference to a page not indexed"
 ran+=(19)
 
+step "20: started on page(1)#-X, where -x comes first: the text cursor stands on the line that defines -X"
+"$tarvelle" 'tarvoutline(1)#-X' >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
+cursor_line=""
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.5
+    xdotool key Home shift+End ctrl+c
+    sleep 0.2
+    cursor_line=$(clipboard | sed 's/^ *//')
+    [[ $cursor_line == "-X "* ]] && break
+done
+shot 20-entry
+[[ $cursor_line == "-X "* ]] || fail "tarvoutline(1)#-X did not land on -X: '$cursor_line'"
+xdotool key ctrl+q
+ends_cleanly "after starting on an entry of a page"
+ran+=(20)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

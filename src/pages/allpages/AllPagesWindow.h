@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -24,8 +25,9 @@ class SectionRows;
 
 // Every installed page by section, from man-db's index as the offers have it, filtered as the
 // user types; the chosen page is viewed in the main window. The keyboard does it all: type, Up
-// and Down (Page Up, Page Down) choose, Return views the page and closes the window, Esc closes
-// it.
+// and Down (Page Up, Page Down) choose, Ctrl+Down and Ctrl+Up go to the next and the previous
+// section, Alt+S takes one section whole (the filter then works within it), Return views the
+// page and closes the window, Esc closes it.
 class AllPagesWindow : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ class AllPagesWindow : public QWidget
 
     QLineEdit* filterField() const { return m_filter; }
     QListView* list() const { return m_list; }
+    QComboBox* sectionChoice() const { return m_section; }
     const SectionRows* rows() const { return m_rows; }
 
   protected:
@@ -45,6 +48,13 @@ class AllPagesWindow : public QWidget
 
   private:
     void filter(const QString& typed);
+    // The sections to take, with their counts, after the index has loaded.
+    void listSections();
+    void takeSection();
+    // Puts the window over its main window, wholly within the screen's free area.
+    void placeOnScreen(QWidget* parent);
+    // Ctrl+Down, Ctrl+Up; Ctrl+Home and Ctrl+End from the filter.
+    bool moveInList(const QKeyEvent* key);
     void showFirst();
     void tell();
     void view(const QModelIndex& index);
@@ -52,6 +62,7 @@ class AllPagesWindow : public QWidget
     navigation::PageIndex* m_index;
     SectionRows* m_rows;
     QLineEdit* m_filter;
+    QComboBox* m_section;
     QListView* m_list;
     QLabel* m_count;
 };

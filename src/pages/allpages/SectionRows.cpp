@@ -134,7 +134,12 @@ void SectionRows::list()
     const std::vector<PageIndex::Match> matches =
         all ? std::vector<PageIndex::Match>() : m_index->match(m_typed);
     auto is = [&](int row, PageIndex::Match match) { return matches[size_t(row)] == match; };
+    const auto taken = [this](size_t section) {
+        return m_taken.isEmpty() || m_sections[section].key == m_taken;
+    };
     for (size_t section = 0; section < m_sections.size(); ++section) {
+        if (!taken(section))
+            continue;
         bool headed = false;
         // Names starting with the text first: "print" lists printf before fprintf.
         for (const PageIndex::Match match : {PageIndex::Match::Start, PageIndex::Match::Name})
@@ -149,12 +154,17 @@ void SectionRows::list()
             }
     }
     bool headed = false;
-    for (int row : m_bySection) {
-        if (all || !is(row, PageIndex::Match::Description))
+    for (size_t section = 0; section < m_sections.size() && !all; ++section) {
+        if (!taken(section))
             continue;
-        if (!std::exchange(headed, true))
-            m_rows.push_back(-1 - int(m_sections.size()));
-        m_rows.push_back(row);
+        for (int place = m_sectionStarts[section]; place < m_sectionStarts[section + 1]; ++place) {
+            const int row = m_bySection[size_t(place)];
+            if (!is(row, PageIndex::Match::Description))
+                continue;
+            if (!std::exchange(headed, true))
+                m_rows.push_back(-1 - int(m_sections.size()));
+            m_rows.push_back(row);
+        }
     }
     m_pages = int(std::count_if(m_rows.begin(), m_rows.end(), [](int row) { return row >= 0; }));
 }
@@ -204,6 +214,38 @@ int SectionRows::firstPage() const
 {
     const auto first = std::find_if(m_rows.begin(), m_rows.end(), [](int row) { return row >= 0; });
     return first == m_rows.end() ? -1 : int(first - m_rows.begin());
+}
+
+int SectionRows::sectionSize(int section) const
+{
+    return m_sectionStarts[size_t(section) + 1] - m_sectionStarts[size_t(section)];
+}
+
+void SectionRows::takeSection(const QByteArray& key)
+{
+    m_taken = key;
+    filter(m_typed);
+}
+
+int SectionRows::sectionPage(int row, int step) const
+{
+    const int count = int(m_rows.size());
+    int heading = std::clamp(row, 0, std::max(0, count - 1));
+    if (step > 0) {
+        ++heading;
+        while (heading < count && !isHeading(heading))
+            ++heading;
+    } else {
+        // Past the heading of the row's own section to the one before it.
+        while (heading >= 0 && !isHeading(heading))
+            --heading;
+        --heading;
+        while (heading >= 0 && !isHeading(heading))
+            --heading;
+    }
+    if (heading < 0 || heading + 1 >= count || isHeading(heading + 1))
+        return -1;
+    return heading + 1;
 }
 
 } // namespace pages::allpages

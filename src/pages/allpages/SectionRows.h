@@ -15,7 +15,8 @@ namespace pages::allpages
 // in order of name, the sections in the manual's order (1 to 9, n, l, then any others; 3ssl is
 // in 3). Filtered, the pages whose name holds the typed text come first, by section (in each,
 // names starting with it before the others), then under a heading of their own those whose
-// description holds each typed word.
+// description holds each typed word. One section may be taken whole: the rows are then its
+// pages alone, filtered within it.
 class SectionRows : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,6 +38,19 @@ class SectionRows : public QAbstractListModel
     int pages() const { return m_pages; }
     int firstPage() const;
 
+    // The sections, each with its heading ("5 — File formats and conventions"), the key a
+    // section is taken by ("5") and how many pages it holds.
+    int sections() const { return int(m_sections.size()); }
+    QString sectionHeading(int section) const { return m_sections[size_t(section)].heading; }
+    QByteArray sectionKey(int section) const { return m_sections[size_t(section)].key; }
+    int sectionSize(int section) const;
+    // Keeps the rows to one section, by its key; empty for every section.
+    void takeSection(const QByteArray& key);
+    const QByteArray& takenSection() const { return m_taken; }
+    // The row of the first page under the next (step 1) or the previous (step -1) heading from
+    // a row; -1 when there is none.
+    int sectionPage(int row, int step) const;
+
   private:
     struct Section {
         QByteArray key; // "1", "n", or a whole section that is neither
@@ -48,6 +62,7 @@ class SectionRows : public QAbstractListModel
 
     const navigation::PageIndex* m_index;
     QString m_typed;
+    QByteArray m_taken;
     std::vector<Section> m_sections;
     // The index's rows by section, then name; where each section's rows start, and one past
     // the last.

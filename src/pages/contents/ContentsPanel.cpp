@@ -19,6 +19,11 @@ namespace
 // Of the area's width at most, in characters of the page's font at least.
 constexpr int widthInCharacters = 44;
 constexpr int entryRole = Qt::UserRole;
+// Where the entry's line starts: the same line whether the entries came from the layout or the
+// source.
+constexpr int positionRole = Qt::UserRole + 1;
+// Entries arrive with every piece of a page: the list is made again at most this often.
+constexpr int refillAfterMs = 100;
 
 } // namespace
 
@@ -43,11 +48,20 @@ ContentsPanel::ContentsPanel(text::PageArea* area)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_filter);
     layout->addWidget(m_list);
-    connect(m_filter, &QLineEdit::textChanged, this, &ContentsPanel::fill);
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { fill(); });
     connect(m_list, &QListWidget::itemClicked, this, &ContentsPanel::goToChosen);
     m_filter->installEventFilter(this);
     area->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &ContentsPanel::closeUnlessFocused);
+    // The area's document is another page once the signal has been handled.
+    connect(area, &text::PageArea::pageReplaced, this, &ContentsPanel::follow,
+            Qt::QueuedConnection);
+    m_refill.setSingleShot(true);
+    m_refill.setInterval(refillAfterMs);
+    connect(&m_refill, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            fill(true);
+    });
     hide();
 }
 
@@ -57,7 +71,7 @@ ContentsPanel* ContentsPanel::open(text::PageArea* area)
         area->parentWidget()->findChild<ContentsPanel*>(QString(), Qt::FindDirectChildrenOnly);
     if (!panel)
         panel = new ContentsPanel(area);
-    panel->m_outline = PageOutline::of(area->document());
+    panel->follow();
     panel->m_filter->clear();
     panel->fill();
     panel->placeOverPage();
@@ -75,8 +89,29 @@ void ContentsPanel::placeOverPage()
     setGeometry(page.right() - width + 1, page.top(), width, page.height());
 }
 
-void ContentsPanel::fill()
+void ContentsPanel::follow()
 {
+    PageOutline* outline = PageOutline::of(m_area->document());
+    if (outline == m_outline)
+        return;
+    if (m_outline)
+        disconnect(m_outline, nullptr, this, nullptr);
+    m_outline = outline;
+    outline->readSource();
+    connect(outline, &PageOutline::changed, this, [this] { m_refill.start(); });
+    if (isVisible())
+        fill();
+}
+
+void ContentsPanel::fill(bool keepChoice)
+{
+    // The entry chosen stays chosen while the same page's entries grow.
+    const QListWidgetItem* chosen = m_list->currentItem();
+    const int kept = keepChoice && m_filled && m_filled == m_outline && chosen &&
+                             (chosen->flags() & Qt::ItemIsEnabled)
+                         ? chosen->data(positionRole).toInt()
+                         : -1;
+    m_filled = m_outline;
     m_list->clear();
     if (!m_outline)
         return;
@@ -88,6 +123,7 @@ void ContentsPanel::fill()
         const int depth = typed.isEmpty() ? int(entry.level) : 0;
         auto* item = new QListWidgetItem(QString(depth * 3, QLatin1Char(' ')) + entry.title);
         item->setData(entryRole, int(index));
+        item->setData(positionRole, entry.position);
         if (entry.level == PageOutline::Level::Section) {
             QFont bold = item->font();
             bold.setBold(true);
@@ -104,9 +140,14 @@ void ContentsPanel::fill()
     }
     // Unfiltered, the list opens where the page is being read.
     int current = 0;
-    if (typed.isEmpty())
+    if (kept >= 0) {
+        for (int row = 0; row < m_list->count(); ++row)
+            if (m_list->item(row)->data(positionRole).toInt() == kept)
+                current = row;
+    } else if (typed.isEmpty()) {
         if (const auto reading = m_outline->entryAt(m_area->positionAt({0, 0})))
             current = int(*reading);
+    }
     m_list->setCurrentRow(current);
     m_list->scrollToItem(m_list->currentItem(), QAbstractItemView::PositionAtCenter);
 }

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QTimer>
 
 class QLineEdit;
 class QListWidget;
@@ -18,7 +19,9 @@ class PageOutline;
 
 // The contents of the shown page over its right side: its sections, subsections and the items it
 // defines, filtered as you type. Return (or a click) goes to the entry chosen, Esc or going
-// elsewhere puts the list away. It opens on the section being read.
+// elsewhere puts the list away. It opens on the section being read, and follows the page shown:
+// another page (Back, a reference, a search result...) brings its own entries, filtered by what
+// is typed, and entries that arrive or are read from the page's source come in as they do.
 class ContentsPanel : public QFrame
 {
     Q_OBJECT
@@ -32,7 +35,11 @@ class ContentsPanel : public QFrame
   private:
     explicit ContentsPanel(text::PageArea* area);
     void placeOverPage();
-    void fill();
+    // Takes the outline of the page shown.
+    void follow();
+    // Lists the entries that match the filter; keepChoice keeps the one chosen when the same
+    // page's entries changed.
+    void fill(bool keepChoice = false);
     void goToChosen();
     void closeUnlessFocused();
 
@@ -40,6 +47,9 @@ class ContentsPanel : public QFrame
     QLineEdit* m_filter;
     QListWidget* m_list;
     QPointer<PageOutline> m_outline;
+    // The outline the list shows entries of, and a refill a moment after the entries change.
+    QPointer<PageOutline> m_filled;
+    QTimer m_refill;
 };
 
 } // namespace pages::contents

@@ -117,4 +117,17 @@ QString unviewable(const QStringList& addresses)
     return {};
 }
 
+QString pageTitle(const QString& words, const QString& headerName)
+{
+    const qsizetype open = headerName.indexOf(QLatin1Char('('));
+    if (open <= 0 || !headerName.endsWith(QLatin1Char(')')))
+        return words;
+    const QStringList parts = commands::pageWords(words);
+    const QString name = QFileInfo(parts.value(parts.size() - 1)).fileName();
+    // The name as typed keeps its case, where the header's is upper case.
+    if (headerName.left(open).compare(name, Qt::CaseInsensitive) == 0)
+        return name + headerName.mid(open);
+    return headerName;
+}
+
 } // namespace pages::navigation

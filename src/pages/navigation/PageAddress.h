@@ -29,6 +29,9 @@ struct Place {
     QString entry; // empty when none is named
 };
 Place placeIn(const QString& typed);
+// The page's name as a reader writes it, "ls(1)", from the words that view it and the name its
+// header gives ("LS(1)"); the words themselves when the header names no section.
+QString pageTitle(const QString& words, const QString& headerName);
 // Why these addresses name nothing to view.
 QString unviewable(const QStringList& addresses);
 

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -62,16 +63,44 @@ PageNotice* PageNotice::of(QPlainTextEdit* area)
 
 void PageNotice::tell(const QString& text)
 {
+    show(text);
+    m_fading->setDuration(shownMs);
+    m_fading->start();
+}
+
+void PageNotice::hold(const QString& text)
+{
+    show(text);
+    if (!std::exchange(m_held, true))
+        qApp->installEventFilter(this);
+}
+
+void PageNotice::show(const QString& text)
+{
+    if (std::exchange(m_held, false))
+        qApp->removeEventFilter(this);
     // The new name is told to screen readers once; a label with a name of its own tells nothing
     // more when its text changes.
     setAccessibleName(text);
     setText(text);
     placeInCorner();
-    show();
+    QLabel::show();
     raise();
     m_fading->stop();
-    m_fading->setDuration(shownMs);
-    m_fading->start();
+    if (auto* opacity = static_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
+        opacity->setOpacity(1.0);
+}
+
+bool PageNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_held &&
+        (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::Wheel)) {
+        m_held = false;
+        qApp->removeEventFilter(this);
+        hide();
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 void PageNotice::placeInCorner()

@@ -19,15 +19,22 @@ class PageNotice : public QLabel
     static PageNotice* of(QPlainTextEdit* area);
 
     void tell(const QString& text);
+    // A notice that stays until the reader acts: a key, a click or the wheel, anywhere.
+    void hold(const QString& text);
     // How long a notice stays; the tests' own is shorter.
     static void setShownMs(int ms);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     explicit PageNotice(QPlainTextEdit* area);
+    void show(const QString& text);
     void placeInCorner();
 
     QPlainTextEdit* m_area;
     QPropertyAnimation* m_fading;
+    bool m_held = false;
 };
 
 } // namespace pages::text
