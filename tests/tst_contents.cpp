@@ -186,6 +186,12 @@ void ContentsTest::addressNamesAnEntry_data()
                              << "   Writing the list";
     QTest::newRow("no such entry") << "tarvoutline(1)#nothing-such"
                                    << "TARVOUTLINE(1)";
+    QTest::newRow("an empty entry") << "tarvoutline(1)#"
+                                    << "TARVOUTLINE(1)";
+    QTest::newRow("two signs") << "tarvoutline(1)##"
+                               << "TARVOUTLINE(1)";
+    QTest::newRow("a man: address's empty entry") << "man:tarvoutline(1)#"
+                                                  << "TARVOUTLINE(1)";
 }
 
 // "#" after a page's address names an entry of its contents, where the page opens.
