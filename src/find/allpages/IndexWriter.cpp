@@ -105,6 +105,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         failWith();
         return std::nullopt;
     }
+    qsizetype removed = 0;
     for (const KnownFile& known : *files) {
         if (m_abandoned) {
             m_index.commit();
@@ -116,6 +117,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
                 failWith();
                 return std::nullopt;
             }
+            ++removed;
         } else {
             unchanged.insert(known.path, file->modified == known.modified &&
                                              file->size == known.size &&
@@ -127,7 +129,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         return std::nullopt;
     }
     // A disk too full for that keeps the file as it is: pages are still stored in its free room.
-    m_index.shrink();
+    m_index.shrink(removed > 0 && removed * 4 >= qsizetype(files->size()));
     if (m_abandoned)
         return std::nullopt;
     Plan plan;

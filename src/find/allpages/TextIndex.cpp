@@ -365,8 +365,10 @@ bool TextIndex::create()
            exec("COMMIT") && exec("PRAGMA synchronous=NORMAL");
 }
 
-bool TextIndex::shrink()
+bool TextIndex::shrink(bool merge)
 {
+    if (merge && !exec("INSERT INTO words(words) VALUES('optimize')"))
+        return false;
     auto pragma = [this](const char* sql) {
         Statement statement(*this, sql);
         return statement.next() ? std::optional(statement.integer(0)) : std::nullopt;
