@@ -226,6 +226,22 @@ double abandonedMs()
     return timer.nsecsElapsed() / 1e6;
 }
 
+// How long Return holds the window for a query of 100 KB, a paste gone wrong.
+double heldMs(const QString& query, bool words)
+{
+    SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
+    window->show();
+    (words ? window->Words() : window->Expression())->setChecked(true);
+    window->Query()->setText(query);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(window->Query(), Qt::Key_Return);
+    const double held = timer.nsecsElapsed() / 1e6;
+    while (window->searching())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return held;
+}
+
 void measureSearches(const char* prefix, const QStringList& words, const QStringList& patterns)
 {
     std::vector<double> first;
@@ -267,6 +283,10 @@ void measureSearches(const char* prefix, const QStringList& words, const QString
         report(QByteArray(prefix).append("regex_cpu_ms").constData(), median(processor));
         report(QByteArray(prefix).append("regex_abandoned_ms").constData(), abandonedMs());
     }
+    report(QByteArray(prefix).append("words_100kb_held_ms").constData(),
+           heldMs(QStringLiteral("word ").repeated(20000), true));
+    report(QByteArray(prefix).append("regex_100kb_held_ms").constData(),
+           heldMs(QString(100000, QLatin1Char('q')), false));
 }
 
 // The files man-db's own full-text search names for a word, and how long it took.

@@ -349,6 +349,12 @@ void ContentsTest::addressNamesAnEntry_data()
     QTest::newRow("a pattern's characters") << "tarvdefs(1)#[a-z]*("
                                             << "TARVDEFS(1)";
     QTest::newRow("100 KB") << "tarvdefs(1)#" + QString(100 * 1024, 'x') << "TARVDEFS(1)";
+    QTest::newRow("an empty entry") << "tarvoutline(1)#"
+                                    << "TARVOUTLINE(1)";
+    QTest::newRow("two signs") << "tarvoutline(1)##"
+                               << "TARVOUTLINE(1)";
+    QTest::newRow("a man: address's empty entry") << "man:tarvoutline(1)#"
+                                                  << "TARVOUTLINE(1)";
 }
 
 // "#" after a page's address names an entry of its contents, where the page opens.

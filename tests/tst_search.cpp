@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QLockFile>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <csignal>
+#include <optional>
 
 using find::allpages::IndexUpdate;
 using find::allpages::SearchAllPagesWindow;
@@ -74,14 +76,26 @@ class SearchTest : public WindowTest
     void wordsRanked();
     void expression_data();
     void expression();
+    void queriesRefused_data();
+    void queriesRefused();
     void pagesChangedRemovedAndAdded();
+    void removalsGiveBackRoom();
     void unformattedPagesAreTold();
+    void boundedFormatting_data();
+    void boundedFormatting();
     void damagedIndex_data();
     void damagedIndex();
     void fullCacheFolder();
+    void readOnlyCacheFolder();
+    void cacheThroughLinks_data();
+    void cacheThroughLinks();
+    void staleLockFile_data();
+    void staleLockFile();
     void stoppedBuildKeepsWhatItHas();
     void anotherCopyBuilds();
     void openWithTheKeyboard();
+    void openByItsFile_data();
+    void openByItsFile();
     void everySearchCanBeAbandoned();
 
   private:
@@ -232,6 +246,42 @@ void SearchTest::expression()
              qPrintable(searchWindow()->Found()->text()));
 }
 
+void SearchTest::queriesRefused_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("words");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("100 KB of words") << QString("word ").repeated(20000) << true
+                                     << "Words to search for are at most 1,000 characters long.";
+    QTest::newRow("no word") << "-- ++" << true << "Type words of letters or digits.";
+    // The same words as Find text's.
+    QTest::newRow("a pattern too large to stop")
+        << "(.{0,40}){3}[\\x01\\x02]|" + QString(20000, 'q') << false
+        << "The pattern is too large to be searched: a search of it could not be stopped. Make "
+           "it shorter, or search for its parts one by one.";
+    QTest::newRow("a large faulty pattern")
+        << QString(20000, 'q') + "(" << false
+        << "The pattern is not a valid regular expression: missing closing parenthesis at "
+           "position 20001.";
+}
+
+// Read and compiled beside the window, a query that cannot be searched is told, and nothing is
+// searched.
+void SearchTest::queriesRefused()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, words);
+    QFETCH(QString, told);
+    SearchAllPagesWindow* window = searchWindow();
+    (words ? window->Words() : window->Expression())->setChecked(true);
+    window->Query()->setText(query);
+    QTest::keyClick(window->Query(), Qt::Key_Return);
+    QVERIFY(window->searching());
+    QTRY_VERIFY(!window->searching());
+    QCOMPARE(window->Found()->text(), told);
+    QCOMPARE(found(), QStringList{});
+}
+
 void SearchTest::pagesChangedRemovedAndAdded()
 {
     pages->add("tarvkept", "a page that stays", {"Kept with its quince."});
@@ -262,6 +312,28 @@ void SearchTest::pagesChangedRemovedAndAdded()
     QCOMPARE(IndexUpdate::instance()->progress().indexed, 3);
 }
 
+// The file gives back the room of pages taken out.
+void SearchTest::removalsGiveBackRoom()
+{
+    constexpr int count = 24;
+    for (int page = 0; page < count; ++page) {
+        QStringList words;
+        for (int word = 0; word < 1500; ++word)
+            words.append(QStringLiteral("w%1x%2").arg(page).arg(word * 7919 % 100003));
+        pages->add(QStringLiteral("tarvroom%1").arg(page), "a page of many words",
+                   {words.join(' ')});
+    }
+    QVERIFY(updated());
+    const qint64 full = QFileInfo(TextIndex::defaultPath()).size();
+    for (int page = 1; page < count; ++page)
+        QVERIFY(QFile::remove(pages->path(QStringLiteral("tarvroom%1").arg(page))));
+    QVERIFY(updated());
+    QCOMPARE(IndexUpdate::instance()->progress().total, 1);
+    const qint64 left = QFileInfo(TextIndex::defaultPath()).size();
+    QVERIFY2(left * 4 < full, qPrintable(QStringLiteral("%1 of %2 bytes").arg(left).arg(full)));
+    QCOMPARE(search("w0x7919").size(), 1);
+}
+
 void SearchTest::unformattedPagesAreTold()
 {
     pages->add("tarvgood", "a page man formats", {"Formatted well."});
@@ -279,6 +351,56 @@ void SearchTest::unformattedPagesAreTold()
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
+}
+
+void SearchTest::boundedFormatting_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("output");
+    const QByteArray top = ".TH TARVBAD 1\n.SH NAME\ntarvbad \\- a page that is no manual\n";
+    QTest::newRow("never ends") << top + ".while 1 \\{\\\n.nr i +1\n.\\}\n" << 5 << 8 * 1024 * 1024;
+    QTest::newRow("floods") << top + ".de F\nflood flood flood flood flood flood flood\n.br\n..\n"
+                                     ".while 1 \\{\\\n.F\n.\\}\n"
+                            << 600 << 1024 * 1024;
+}
+
+// A page past a bound is counted, not tried again until its file changes, and the update goes
+// on.
+void SearchTest::boundedFormatting()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, seconds);
+    QFETCH(int, output);
+    IndexUpdate* update = IndexUpdate::instance();
+    update->setFormatBounds({std::chrono::seconds(seconds), output});
+    auto bounds = qScopeGuard([update] { update->setFormatBounds({}); });
+    // As many as are formatted at once, so that they hold every place; the good page comes
+    // after them.
+    const int bad = std::max(1, QThread::idealThreadCount());
+    for (int i = 0; i < bad; ++i)
+        pages->write(QStringLiteral("tarvabad%1").arg(i), source);
+    pages->add("tarvgood", "a page formatted after the others", {"A walnut."});
+    QVERIFY(updated());
+    QCOMPARE(update->progress().indexed, bad + 1);
+    QCOMPARE(update->progress().unformatted, bad);
+    QCOMPARE(search("walnut"), QStringList{"tarvgood(1)"});
+    QCOMPARE(
+        searchWindow()->Indexed()->text(),
+        QStringLiteral("%1 of %1 pages indexed; %2 could not be formatted").arg(bad + 1).arg(bad));
+
+    QTemporaryDir tools;
+    writeTool(tools.path(), "man",
+              "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
+              "exec /usr/bin/man \"$@\"\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    QVERIFY(updated());
+    QVERIFY(!QFile::exists(tools.filePath("formatted")));
+    pages->add("tarvabad0", "a page mended", {"A walnut too."});
+    QVERIFY(updated());
+    QCOMPARE(readAll(tools.filePath("formatted")), QByteArray("formatted\n"));
+    QCOMPARE(update->progress().unformatted, bad - 1);
+    QCOMPARE(search("walnut").size(), 2);
 }
 
 void SearchTest::damagedIndex_data()
@@ -364,6 +486,101 @@ void SearchTest::fullCacheFolder()
     const QStringList readOnly = search("chestnut");
     qDebug() << searchWindow()->Found()->text() << QDir(folder).entryList(QDir::Files);
     QCOMPARE(readOnly, QStringList{"tarvfirst(1)"});
+}
+
+// Told with its true cause, which is no missing file.
+void SearchTest::readOnlyCacheFolder()
+{
+    const QString folder = QFileInfo(TextIndex::defaultPath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    QString cause = "Permission denied";
+    std::optional<QScopeGuard<std::function<void()>>> restore;
+    if (geteuid() == 0) {
+        // Root writes whatever the folder's mode says: a file system mounted read-only.
+        QVERIFY(QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", folder}) ==
+                0);
+        restore.emplace([folder] { QProcess::execute("umount", {folder}); });
+        cause = "Read-only file system";
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        restore.emplace([folder] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        });
+    }
+    pages->add("tarvreadonly", "a page never indexed", {"A fig."});
+    QVERIFY(updated());
+    const QString problem = IndexUpdate::instance()->problem();
+    QVERIFY2(problem.contains(cause) && !problem.contains("No such file"), qPrintable(problem));
+    QCOMPARE(search("fig"), QStringList{});
+    QCOMPARE(searchWindow()->Indexed()->text(), problem);
+}
+
+void SearchTest::cacheThroughLinks_data()
+{
+    QTest::addColumn<QString>("linked"); // below the cache folder
+    QTest::newRow("the cache folder") << "";
+    QTest::newRow("the program's folder in it") << "tarvelle";
+}
+
+// Links are followed on the way to the index, as a home reached through /home -> /var/home.
+void SearchTest::cacheThroughLinks()
+{
+    QFETCH(QString, linked);
+    QTemporaryDir place;
+    const QString cache = place.filePath("cache");
+    QVERIFY(QDir().mkpath(place.filePath("real")));
+    if (linked.isEmpty()) {
+        QVERIFY(QFile::link(place.filePath("real"), cache));
+    } else {
+        QVERIFY(QDir().mkpath(cache));
+        QVERIFY(QFile::link(place.filePath("real"), QDir(cache).filePath(linked)));
+    }
+    ScopedEnvironment home("XDG_CACHE_HOME", QFile::encodeName(cache));
+    pages->add("tarvlinked", "a page indexed through a link", {"A plum."});
+    QVERIFY(updated());
+    QVERIFY2(IndexUpdate::instance()->problem().isEmpty(),
+             qPrintable(IndexUpdate::instance()->problem()));
+    QCOMPARE(search("plum"), QStringList{"tarvlinked(1)"});
+    QVERIFY(QFileInfo::exists(QDir(place.filePath("real"))
+                                  .filePath((linked.isEmpty() ? "tarvelle/" : "") +
+                                            QStringLiteral("search-index.sqlite"))));
+}
+
+void SearchTest::staleLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no content; "-": unreadable
+    QProcess ended;
+    ended.start("true");
+    ended.waitForFinished();
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("-");
+    QTest::newRow("a process that ended")
+        << QByteArray::number(ended.processId()) + "\ntst_search\n" + here + "\n";
+    QTest::newRow("another host's") << QByteArray::number(QCoreApplication::applicationPid()) +
+                                           "\ntst_search\nnot-" + here + "\n";
+}
+
+// A lock file that names no live copy, as a power loss leaves it, is taken over.
+void SearchTest::staleLockFile()
+{
+    QFETCH(QByteArray, content);
+    const QString lock = TextIndex::defaultPath() + ".lock";
+    QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (content != "-")
+        QCOMPARE(file.write(content), content.size());
+    file.close();
+    if (content == "-")
+        QVERIFY(file.setPermissions({}));
+    pages->add("tarvlocked", "a page indexed after a power loss", {"A damson."});
+    QVERIFY(updated());
+    QVERIFY(!IndexUpdate::instance()->progress().elsewhere);
+    QVERIFY2(IndexUpdate::instance()->problem().isEmpty(),
+             qPrintable(IndexUpdate::instance()->problem()));
+    QCOMPARE(search("damson"), QStringList{"tarvlocked(1)"});
 }
 
 void SearchTest::stoppedBuildKeepsWhatItHas()
@@ -460,6 +677,31 @@ void SearchTest::openWithTheKeyboard()
     QTest::keySequence(window, QKeySequence("F3"));
     QVERIFY(area->selection().start > first);
     QCOMPARE(selected(), QStringLiteral("needle"));
+}
+
+void SearchTest::openByItsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blanks") << "tarv with space";
+    QTest::newRow("an address") << "tarvodd(8)";
+}
+
+// A page whose name would not stay the same as words is viewed by its file, the one the index
+// formatted.
+void SearchTest::openByItsFile()
+{
+    QFETCH(QString, name);
+    pages->write(name, pageSource("tarvodd", "1", "a page of an odd file name",
+                                  {"A medlar in an odd place."}));
+    QVERIFY(updated());
+    QCOMPARE(search("medlar").size(), 1);
+    searchWindow()->open(0);
+    PageArea* area = window->editarea();
+    QTRY_VERIFY2_WITH_TIMEOUT(!area->matches().empty(),
+                              qPrintable(window->ManPageField()->text() + "\n" + area->text()),
+                              20000);
+    QCOMPARE(window->ManPageField()->text(), pages->path(name));
+    QVERIFY2(area->text().contains("A medlar in an odd place."), qPrintable(area->text()));
 }
 
 void SearchTest::everySearchCanBeAbandoned()

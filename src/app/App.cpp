@@ -4,6 +4,7 @@
 #include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
 #include "find/BackgroundSearch.h"
+#include "find/allpages/IndexUpdate.h"
 
 #include <malloc.h>
 
@@ -22,6 +23,10 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
+    // Every tool's group is signalled first, and the index's writer told to stop, so that what
+    // each takes to end overlaps; then each is waited for.
+    connect(this, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
+    find::allpages::IndexUpdate::instance();
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
     connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
     // What the tools leave in their temporary folder goes with the application's own.

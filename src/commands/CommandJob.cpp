@@ -150,7 +150,7 @@ void CommandJob::readOutput(Stage& stage)
     if (m_outputSink) {
         m_outputSink(bytes);
     } else if (m_wholeOutput && !m_overflowed) {
-        if (stage.wholeOutput.size() + bytes.size() <= mostWholeOutput) {
+        if (stage.wholeOutput.size() + bytes.size() <= m_mostOutput) {
             stage.wholeOutput += bytes;
             return;
         }

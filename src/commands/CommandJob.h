@@ -73,9 +73,13 @@ class CommandJob : public QObject
     void setOutputSink(Sink sink) { m_outputSink = std::move(sink); }
     void setErrorSink(Sink sink) { m_errorSink = std::move(sink); }
     // Keep standard output whole: it is the data the caller needs (a PDF, say). Output past
-    // mostWholeOutput stops the job, which then ends Overflowed.
+    // most stops the job, which then ends Overflowed.
     static constexpr qsizetype mostWholeOutput = 64 * 1024 * 1024;
-    void keepWholeOutput() { m_wholeOutput = true; }
+    void keepWholeOutput(qsizetype most = mostWholeOutput)
+    {
+        m_wholeOutput = true;
+        m_mostOutput = most;
+    }
 
     void start(const Command& command);
     // first | second: the result is that of the first failing command, or the second's.
@@ -101,6 +105,7 @@ class CommandJob : public QObject
     Sink m_outputSink;
     Sink m_errorSink;
     bool m_wholeOutput = false;
+    qsizetype m_mostOutput = mostWholeOutput;
     std::vector<std::unique_ptr<Stage>> m_stages;
     bool m_concluded = false;
     bool m_stopped = false;

@@ -18,8 +18,10 @@ namespace
 {
 
 constexpr int killAfterMs = 1000;
-// At the end of the application: how long commands get to end on SIGTERM.
+// At the end of the application: how long commands get to end on SIGTERM, and then to be
+// reaped after SIGKILL.
 constexpr int endingGraceMs = 250;
+constexpr int reapingMs = 100;
 
 // A command's process group. Its id is its leader's process id, and stays valid as long as any
 // member lives, also after the leader has ended: a child that man left behind is still in it.
@@ -31,6 +33,10 @@ struct Group {
 std::vector<Group> groups;
 // Groups sent SIGTERM whose SIGKILL is still to come.
 std::vector<pid_t> groupsToKill;
+// At the end of the application: the groups sent SIGTERM, and until when they may end by
+// themselves.
+std::vector<pid_t> ending;
+QDeadlineTimer endingGrace(QDeadlineTimer::Forever);
 
 // Owns retired processes until they have ended.
 QObject* retirement()
@@ -116,33 +122,42 @@ void retire(QProcess* process)
     });
 }
 
-void stopAllCommands()
+void signalAllCommands()
 {
-    std::vector<pid_t> living;
+    ending.clear();
     for (const Group& group : groups)
         if (const pid_t id = group.id > 0 ? group.id : groupOf(group.leader); lives(id))
-            living.push_back(id);
-    for (pid_t group : living)
+            ending.push_back(id);
+    for (pid_t group : ending)
         signalGroup(group, SIGTERM);
+    endingGrace = QDeadlineTimer(endingGraceMs);
+}
+
+void stopAllCommands()
+{
+    if (endingGrace.isForever())
+        signalAllCommands();
     // The event loop has ended, so waiting here lets no handler run; the wait is short and
     // bounded, and gives man the chance to clean up after itself before SIGKILL. A group whose
-    // leader has ended cannot be waited for: it is looked at until it is empty.
-    const QDeadlineTimer grace(endingGraceMs);
+    // leader has ended cannot be waited for: it is looked at until it is empty. One bound for
+    // all, however many there are.
     for (const Group& group : groups)
         if (running(group.leader))
-            group.leader->waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)));
-    while (!grace.hasExpired() && std::any_of(living.begin(), living.end(), lives))
+            group.leader->waitForFinished(int(std::max<qint64>(endingGrace.remainingTime(), 1)));
+    while (!endingGrace.hasExpired() && std::any_of(ending.begin(), ending.end(), lives))
         QThread::msleep(5);
-    for (pid_t group : living)
+    for (pid_t group : ending)
         signalGroup(group, SIGKILL);
     for (pid_t group : groupsToKill)
         signalGroup(group, SIGKILL);
     groupsToKill.clear();
     // Reaped now, a process object is not waited for again when it is destroyed.
+    const QDeadlineTimer reaping(reapingMs);
     for (const Group& group : groups)
         if (running(group.leader))
-            group.leader->waitForFinished(100);
+            group.leader->waitForFinished(int(std::max<qint64>(reaping.remainingTime(), 1)));
     forgetEndedGroups();
+    endingGrace = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 } // namespace commands

@@ -15,9 +15,12 @@ void runInOwnGroup(QProcess* process);
 // still runs. Takes the process object over, disconnected, and deletes it once ended.
 void retire(QProcess* process);
 
-// For the end of the application: every command still running, and whatever a command left
-// behind in its group, is stopped within a fraction of a second, SIGKILL following SIGTERM for
-// those that do not end.
+// For the end of the application, first: SIGTERM to every command's group, without waiting, so
+// that the tools end while the rest of the application stops.
+void signalAllCommands();
+// Then: every command still running, and whatever a command left behind in its group, is
+// stopped within a fraction of a second of the signal, SIGKILL following SIGTERM for those that
+// do not end.
 void stopAllCommands();
 
 } // namespace commands

@@ -21,6 +21,10 @@ Pattern::Pattern(const QString& pattern)
                                 &error, &offset, nullptr);
     };
     pcre2_code_16* code = compile(PCRE2_AUTO_CALLOUT);
+    if (!code) {
+        m_error = engineMessage(error);
+        m_errorOffset = int(offset);
+    }
     // The callouts make a compiled pattern several times larger: one of many thousand items may
     // fit only without them, but its search could then not be stopped inside one engine call,
     // which may last minutes. Such a pattern is refused.
@@ -28,15 +32,31 @@ Pattern::Pattern(const QString& pattern)
         pcre2_code_16* plain = compile(0); // tells a large pattern from a faulty one
         m_tooLarge = plain != nullptr;
         pcre2_code_free_16(plain);
+        // A faulty one is told by its fault.
+        if (!m_tooLarge) {
+            m_error = engineMessage(error);
+            m_errorOffset = int(offset);
+        }
     }
-    if (!code) {
-        m_error = engineMessage(error);
-        m_errorOffset = int(offset);
+    if (!code)
         return;
-    }
     // Without JIT the engine still matches, only slower.
     pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
     m_code.reset(code, pcre2_code_free_16);
+}
+
+QString Pattern::problem() const
+{
+    if (m_tooLarge)
+        return QCoreApplication::translate(
+            "find", "The pattern is too large to be searched: a search of it could not be "
+                    "stopped. Make it shorter, or search for its parts one by one.");
+    if (!isValid())
+        return QCoreApplication::translate(
+                   "find", "The pattern is not a valid regular expression: %1 at position %2.")
+            .arg(m_error)
+            .arg(m_errorOffset);
+    return {};
 }
 
 QString engineMessage(int errorCode)

@@ -17,11 +17,9 @@ class Pattern
     explicit Pattern(const QString& pattern);
 
     bool isValid() const { return m_code != nullptr; }
-    // Valid as a regular expression, but too large for the engine with the stops that let a
-    // search be abandoned at once.
-    bool isTooLarge() const { return m_tooLarge; }
-    QString errorString() const { return m_error; }
-    int errorOffset() const { return m_errorOffset; }
+    // Why it cannot be searched, for the reader: a fault at a position, or valid but too large
+    // for the engine with the stops that let a search be abandoned at once. Empty when it can.
+    QString problem() const;
 
     pcre2_real_code_16* code() const { return m_code.get(); }
 

@@ -76,15 +76,8 @@ void findwindow::PushButton1_Action()
     const int press = ++m_presses;
     m_waitingForPage = false;
     const Pattern pattern(Search()->text());
-    if (pattern.isTooLarge()) {
-        warn(tr("The pattern is too large to be searched: a search of it could not be stopped. "
-                "Make it shorter, or search for its parts one by one."));
-        return;
-    }
     if (!pattern.isValid()) {
-        warn(tr("The pattern is not a valid regular expression: %1 at position %2.")
-                 .arg(pattern.errorString())
-                 .arg(pattern.errorOffset()));
+        warn(pattern.problem());
         return;
     }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace find::allpages
 {
@@ -170,7 +171,8 @@ void IndexUpdate::runJobs()
         auto job = std::make_unique<Job>();
         job->file = file;
         job->command = new commands::CommandJob(this);
-        job->command->keepWholeOutput();
+        job->command->keepWholeOutput(m_bounds.output);
+        QTimer::singleShot(m_bounds.time, job->command, &commands::CommandJob::stop);
         connect(
             job->command, &commands::CommandJob::finished, this,
             [this, ended = job.get()](const commands::Result& result) { jobEnded(ended, result); });
@@ -198,8 +200,8 @@ void IndexUpdate::jobEnded(Job* job, const commands::Result& result)
         m_problem = tr("Pages cannot be formatted: %1").arg(pages::commandProblem(result));
         return finish();
     }
-    // A page man cannot format is stored without a text, so that it is not tried again until
-    // its file changes.
+    // A page man cannot format, or that passed a bound, is stored without a text, so that it is
+    // not tried again until its file changes.
     inWriter([writer = m_writer, file, output = result.output, formatted = result.succeeded()] {
         writer->store(file, output, formatted);
     });

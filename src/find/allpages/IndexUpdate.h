@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <vector>
 
 class QThread;
@@ -43,6 +44,16 @@ class IndexUpdate : public QObject
         bool elsewhere = false;
     };
 
+    // What formatting one page for the index may take. man formats the largest installed page
+    // (cmake-modules(7): 1.1 MB of output with its bold, 5 s on a busy machine) well within
+    // both; a page past either is a loop or a flood, not a manual: man is stopped, the page
+    // counted as not formatted and not tried again until its file changes. The output bound is
+    // also the most text one page puts into the index, far below the 100 MB a View shows.
+    struct FormatBounds {
+        std::chrono::milliseconds time{std::chrono::minutes(2)};
+        qsizetype output = 8 * 1024 * 1024;
+    };
+
     static IndexUpdate* instance();
 
     // Starts an update unless one runs.
@@ -56,6 +67,9 @@ class IndexUpdate : public QObject
     // An update starts once the main window has shown its first page, so that it never
     // slows the first View.
     static void startAfterFirstPage(pages::mainWindow* window);
+
+    // For tests: bounds a loop reaches sooner.
+    void setFormatBounds(const FormatBounds& bounds) { m_bounds = bounds; }
 
     const Progress& progress() const { return m_progress; }
     // What kept the last update from its end: the index cannot be written, man cannot be
@@ -86,6 +100,7 @@ class IndexUpdate : public QObject
     size_t m_next = 0;
     std::vector<std::unique_ptr<Job>> m_jobs;
     Progress m_progress;
+    FormatBounds m_bounds;
     QElapsedTimer m_sinceEnd;
     int m_indexedBefore = 0;
     QString m_problem;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace find::allpages
@@ -14,6 +15,31 @@ namespace
 {
 
 constexpr int transactionMs = 250;
+
+// A lock file that names no live copy of ours is stale: one left empty or unreadable by a power
+// loss, or another host's. Qt itself takes over one whose process is gone.
+bool namesNoCopy(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return !lock.getLockInfo(&pid, &host, &application) ||
+           (!host.isEmpty() && host != QSysInfo::machineHostName());
+}
+
+// Takes the lock, over a stale lock file too. Removing it is safe from a live copy: Qt removes
+// only a file that no process holds locked, and a copy of ours holds its lock file locked.
+bool takeLock(QLockFile& lock, const QString& path)
+{
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() != QLockFile::LockFailedError || !namesNoCopy(lock))
+        return false;
+    // One that cannot be opened at all is none of a live copy's, which writes its own.
+    if (!lock.removeStaleLockFile() && !QFile(path).open(QIODevice::ReadOnly))
+        QFile::remove(path);
+    return lock.tryLock(0);
+}
 
 bool isHeading(QStringView line)
 {
@@ -33,16 +59,22 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
                                                       const QStringList& folders, bool anew)
 {
     m_failed = m_busyElsewhere = false;
+    m_lockProblem.clear();
     m_stored = m_committed = 0;
     if (m_path != path)
         finish();
     m_path = path;
     if (!m_lock) {
         QDir().mkpath(QFileInfo(m_path).path());
-        m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+        const QString lockPath = m_path + QStringLiteral(".lock");
+        if (QFileInfo(lockPath).isSymLink()) {
+            m_lockProblem = tr("%1 is a symbolic link").arg(lockPath);
+            return std::nullopt;
+        }
+        m_lock = std::make_unique<QLockFile>(lockPath);
         // Held for a whole build: only a copy that is gone leaves a stale lock.
         m_lock->setStaleLockTime(0);
-        if (!m_lock->tryLock(0)) {
+        if (!takeLock(*m_lock, lockPath)) {
             m_busyElsewhere = m_lock->error() == QLockFile::LockFailedError;
             m_lock.reset();
             if (!m_busyElsewhere)
@@ -58,6 +90,8 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         m_lock.reset();
         return std::nullopt;
     }
+    // At the end of the application, a statement stops where it is.
+    m_index.stopWhen(&m_abandoned);
 
     const std::vector<PageFile> found = pageFiles(folders, m_abandoned);
     if (m_abandoned)
@@ -71,6 +105,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         failWith();
         return std::nullopt;
     }
+    qsizetype removed = 0;
     for (const KnownFile& known : *files) {
         if (m_abandoned) {
             m_index.commit();
@@ -82,6 +117,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
                 failWith();
                 return std::nullopt;
             }
+            ++removed;
         } else {
             unchanged.insert(known.path, file->modified == known.modified &&
                                              file->size == known.size &&
@@ -92,6 +128,10 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         failWith();
         return std::nullopt;
     }
+    // A disk too full for that keeps the file as it is: pages are still stored in its free room.
+    m_index.shrink(removed > 0 && removed * 4 >= qsizetype(files->size()));
+    if (m_abandoned)
+        return std::nullopt;
     Plan plan;
     plan.total = int(found.size());
     for (const PageFile& file : found)
@@ -116,7 +156,7 @@ bool IndexWriter::inTransaction()
 
 void IndexWriter::store(const PageFile& file, const QByteArray& output, bool formatted)
 {
-    if (!inTransaction())
+    if (m_abandoned || !inTransaction())
         return;
     std::optional<PageText> text;
     if (formatted) {
@@ -134,7 +174,7 @@ void IndexWriter::store(const PageFile& file, const QByteArray& output, bool for
 
 void IndexWriter::storeLink(const PageFile& file)
 {
-    if (!inTransaction())
+    if (m_abandoned || !inTransaction())
         return;
     if (!m_index.storeLike(file, file.linkTo))
         return failWith();

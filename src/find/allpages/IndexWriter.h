@@ -44,7 +44,7 @@ class IndexWriter : public QObject
     void abandon() { m_abandoned = true; }
 
     bool busyElsewhere() const { return m_busyElsewhere; }
-    QString problem() const { return m_index.problem(); }
+    QString problem() const { return m_lockProblem.isEmpty() ? m_index.problem() : m_lockProblem; }
     bool damaged() const { return m_index.damaged(); }
     bool failed() const { return m_failed; }
 
@@ -66,6 +66,7 @@ class IndexWriter : public QObject
     QString m_path;
     TextIndex m_index;
     std::unique_ptr<QLockFile> m_lock;
+    QString m_lockProblem;
     QElapsedTimer m_sinceBegin;
     bool m_open = false;
     bool m_busyElsewhere = false;

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <dirent.h>
@@ -103,6 +104,14 @@ bool readName(const QString& fileName, const QString& folderSection, PageFile& f
     return true;
 }
 
+// Whether "SECTION NAME" views the page of this name: no blank splits the name, and nothing in it
+// reads as an address ("ls(1)", "man:", "#entry").
+bool survivesAsWords(const QString& name)
+{
+    static const QRegularExpression addressPart(QStringLiteral("[\\s():#]"));
+    return !name.contains(addressPart);
+}
+
 } // namespace
 
 QStringList manFolders(const QByteArray& manpathOutput)
@@ -146,7 +155,7 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
                     file.modified = entry.modified;
                     file.size = entry.size;
                     const QString key = file.section + QLatin1Char(' ') + file.name.toLower();
-                    file.words = shownByWords.contains(key)
+                    file.words = shownByWords.contains(key) || !survivesAsWords(file.name)
                                      ? file.path
                                      : file.section + QLatin1Char(' ') + file.name;
                     shownByWords.insert(key);

@@ -17,7 +17,8 @@ struct PageFile {
     QString name;
     QString section;
     // What the main window is given to view this very file: "1 ls" when man finds it by those
-    // words, its path when an earlier folder has a page of the same name and section.
+    // words, its path when an earlier folder has a page of the same name and section or when
+    // its name would not stay one word ("with space").
     QString words;
     // For a symbolic link to another page file: that file, whose text it shows.
     QString linkTo;

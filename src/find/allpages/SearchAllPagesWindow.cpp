@@ -231,30 +231,15 @@ void SearchAllPagesWindow::search()
         Found()->clear();
         return;
     }
-    if (byWords) {
-        const WordQuery words(typed);
-        if (words.isEmpty()) {
-            Found()->setText(tr("Type words of letters or digits."));
-            return;
-        }
-        m_pattern = words.pattern();
-        m_search = new TextSearch(words, this);
-    } else {
-        const Pattern expression(typed);
-        if (!expression.isValid()) {
-            Found()->setText(tr("The pattern is not a valid regular expression: %1 at position %2.")
-                                 .arg(expression.errorString())
-                                 .arg(expression.errorOffset()));
-            return;
-        }
-        m_pattern = expression;
-        m_search = new TextSearch(expression, this);
-    }
+    m_search = new TextSearch(typed, byWords, this);
     Found()->setText(tr("Searching…"));
+    connect(m_search, &TextSearch::compiled, this, [this](const Pattern& pattern) {
+        m_pattern = pattern;
+        // Searching is using the index: it is brought up to date meanwhile.
+        IndexUpdate::instance()->startUnlessRecent();
+    });
     connect(m_search, &TextSearch::found, this, &SearchAllPagesWindow::addHits);
     connect(m_search, &TextSearch::finished, this, &SearchAllPagesWindow::ended);
-    // Searching is using the index: it is brought up to date meanwhile.
-    IndexUpdate::instance()->startUnlessRecent();
 }
 
 void SearchAllPagesWindow::addHits(const QList<Hit>& hits)
@@ -282,6 +267,14 @@ void SearchAllPagesWindow::ended(const SearchEnd& end)
                                        .arg(number(end.unfinished));
     if (!end.problem.isEmpty())
         text = tr("The index cannot be read: %1").arg(end.problem);
+    using Refusal = SearchEnd::Refusal;
+    if (end.refusal == Refusal::NoWords)
+        text = tr("Type words of letters or digits.");
+    else if (end.refusal == Refusal::TooLong)
+        text = tr("Words to search for are at most %1 characters long.")
+                   .arg(number(int(TextSearch::mostWordsLength)));
+    else if (end.refusal == Refusal::Pattern)
+        text = end.patternProblem;
     Found()->setText(text);
     // A damaged index is made anew; the next search finds what it holds by then.
     if (end.damaged)

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace find::allpages
 {
@@ -57,6 +59,35 @@ bool isDamage(int code)
 int stopIfAbandoned(void* abandoned)
 {
     return static_cast<const std::atomic_bool*>(abandoned)->load(std::memory_order_relaxed);
+}
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The path with the links among its folders followed, as every other program follows them (a
+// home reached through /home -> /var/home): only the file itself, and those SQLite keeps beside
+// it, are refused when they are links.
+QString resolved(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.dir().canonicalPath();
+    return folder.isEmpty() ? path : folder + QLatin1Char('/') + file.fileName();
+}
+
+// Why the file or its folder cannot be written, in the system's words; empty when nothing
+// shows. SQLite's own error number is that of whatever it tried last, a missing journal, say.
+QString writeProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isSymLink())
+        return systemWords(ELOOP);
+    if (::access(QFile::encodeName(file.path()).constData(), W_OK) != 0)
+        return systemWords(errno);
+    if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return systemWords(errno);
+    return {};
 }
 
 QByteArray packed(const QString& body)
@@ -192,8 +223,13 @@ bool TextIndex::fail(const QString& what)
     if (m_problem.isEmpty() && m_db) {
         m_problem = QString::fromUtf8(sqlite3_errmsg(m_db));
         // "disk I/O error" says little without the system's own words.
-        if (const int error = sqlite3_system_errno(m_db); error != 0 && !m_damaged)
-            m_problem += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        QString cause;
+        if ((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY)
+            cause = writeProblem(m_path);
+        if (const int error = sqlite3_system_errno(m_db); cause.isEmpty() && error != 0)
+            cause = systemWords(error);
+        if (!cause.isEmpty() && !m_damaged)
+            m_problem += QStringLiteral(" (%1)").arg(cause);
     }
     return false;
 }
@@ -203,16 +239,20 @@ bool TextIndex::exec(const char* sql)
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
 }
 
-bool TextIndex::open(const QString& path, Access access)
+bool TextIndex::open(const QString& given, Access access)
 {
     sqlite3_close(std::exchange(m_db, nullptr));
     m_problem.clear();
     m_damaged = m_asItStands = false;
     const bool writing = access == Access::Write;
-    if (writing && !QDir().mkpath(QFileInfo(path).path()))
-        return fail(tr("The folder %1 cannot be made").arg(QFileInfo(path).path()));
-    if (!writing && !QFileInfo::exists(path))
+    if (writing && !QDir().mkpath(QFileInfo(given).path())) {
+        const int error = errno;
+        return fail(tr("The folder %1 cannot be made (%2)")
+                        .arg(QFileInfo(given).path(), systemWords(error)));
+    }
+    if (!writing && !QFileInfo::exists(given))
         return fail(tr("There is no index yet"));
+    const QString path = m_path = resolved(given);
 
     auto connect = [&](const QByteArray& name, int flags) {
         sqlite3_close(std::exchange(m_db, nullptr));
@@ -245,8 +285,9 @@ bool TextIndex::open(const QString& path, Access access)
     return !writing && check == Check::Failed && openAsItStands(path);
 }
 
-bool TextIndex::openAsItStands(const QString& path)
+bool TextIndex::openAsItStands(const QString& given)
 {
+    const QString path = m_path = resolved(given);
     close();
     m_problem.clear();
     m_damaged = false;
@@ -308,16 +349,43 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
         m_problem = tr("The index is damaged: %1").arg(check.text(0));
         return Check::Stale;
     }
-    return exec("PRAGMA synchronous=NORMAL") ? Check::Usable : failed();
+    // A VACUUM passes the whole file through the log: it is not kept at that size.
+    return exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=16777216")
+               ? Check::Usable
+               : failed();
 }
 
 bool TextIndex::create()
 {
-    return exec("PRAGMA journal_mode=WAL") && exec("BEGIN IMMEDIATE") && exec(schema) &&
+    return exec("PRAGMA auto_vacuum=INCREMENTAL") && exec("PRAGMA journal_mode=WAL") &&
+           exec("BEGIN IMMEDIATE") && exec(schema) &&
            exec(QByteArray("PRAGMA application_id=" + QByteArray::number(applicationId) +
                            ";PRAGMA user_version=" + QByteArray::number(formatVersion))
                     .constData()) &&
            exec("COMMIT") && exec("PRAGMA synchronous=NORMAL");
+}
+
+bool TextIndex::shrink(bool merge)
+{
+    if (merge && !exec("INSERT INTO words(words) VALUES('optimize')"))
+        return false;
+    auto pragma = [this](const char* sql) {
+        Statement statement(*this, sql);
+        return statement.next() ? std::optional(statement.integer(0)) : std::nullopt;
+    };
+    const auto free = pragma("PRAGMA freelist_count");
+    const auto pages = pragma("PRAGMA page_count");
+    const auto vacuum = pragma("PRAGMA auto_vacuum");
+    if (!free || !pages || !vacuum)
+        return false;
+    if (*free * 4 < *pages)
+        return true;
+    constexpr int incremental = 2;
+    if (*vacuum == incremental ? !exec("PRAGMA incremental_vacuum")
+                               : !exec("PRAGMA auto_vacuum=INCREMENTAL") || !exec("VACUUM"))
+        return false;
+    // In write-ahead logging, the file is cut at a checkpoint, which waits for no reader.
+    return exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void TextIndex::stopWhen(const std::atomic_bool* abandoned)

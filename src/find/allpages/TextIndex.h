@@ -84,6 +84,11 @@ class TextIndex
     bool remove(const QString& path);
     // Files stored without a text.
     int unformatted();
+    // Gives the room that removals freed back to the file system, once it is a quarter of the
+    // file: by incremental vacuum, or by one VACUUM for a file made without it. After many
+    // removals, merge first: the word index keeps what they took out as marks of deletion until
+    // its parts are merged. Outside a transaction.
+    bool shrink(bool merge);
 
     // The texts holding every word, most relevant first: a word in the names counts most, then
     // in the description, then in the body. Words are told apart as the index tells them
@@ -113,6 +118,8 @@ class TextIndex
     bool release(qint64 text);
 
     sqlite3* m_db = nullptr;
+    // The file opened, its folders' links followed.
+    QString m_path;
     QString m_problem;
     bool m_damaged = false;
     bool m_asItStands = false;

@@ -40,6 +40,7 @@ struct TextSearch::Job {
     // For each thread: every page before this place that it searches is searched.
     std::vector<qint64> reached;
     SearchEnd end;
+    std::optional<Pattern> pattern;
 
     void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line)
     {
@@ -56,6 +57,17 @@ struct TextSearch::Job {
     {
         const std::lock_guard lock(mutex);
         reached[scanner] = place;
+    }
+    void compiled(const Pattern& compiled)
+    {
+        const std::lock_guard lock(mutex);
+        pattern = compiled;
+    }
+    void refuse(SearchEnd::Refusal refusal, const QString& problem = {})
+    {
+        const std::lock_guard lock(mutex);
+        end.refusal = refusal;
+        end.patternProblem = problem;
     }
     void failed(const TextIndex& index)
     {
@@ -194,22 +206,35 @@ void stopAllTextSearches()
     running.clear();
 }
 
-TextSearch::TextSearch(const WordQuery& words, QObject* parent)
+TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
     : QObject(parent), m_job(std::make_shared<Job>())
 {
-    m_job->reached.assign(1, 0);
-    start([words](Job& job) {
-        searchWords(job, words);
-        job.reach(0, searchedAll);
-    });
-}
-
-TextSearch::TextSearch(const Pattern& expression, QObject* parent)
-    : QObject(parent), m_job(std::make_shared<Job>())
-{
+    if (byWords) {
+        m_job->reached.assign(1, 0);
+        start([query](Job& job) {
+            if (query.trimmed().size() > mostWordsLength) {
+                job.refuse(SearchEnd::Refusal::TooLong);
+            } else if (const WordQuery words(query); words.isEmpty()) {
+                job.refuse(SearchEnd::Refusal::NoWords);
+            } else {
+                job.compiled(words.pattern());
+                searchWords(job, words);
+            }
+            job.reach(0, searchedAll);
+        });
+        return;
+    }
     // As many threads as there are processors.
     m_job->reached.assign(size_t(std::max(1, QThread::idealThreadCount())), 0);
-    start([expression](Job& job) { searchExpression(job, expression); });
+    start([query](Job& job) {
+        const Pattern expression(query);
+        if (!expression.isValid()) {
+            job.refuse(SearchEnd::Refusal::Pattern, expression.problem());
+            return;
+        }
+        job.compiled(expression);
+        searchExpression(job, expression);
+    });
 }
 
 TextSearch::~TextSearch()
@@ -240,6 +265,17 @@ template <class Search> void TextSearch::start(Search search)
 
 void TextSearch::handOver()
 {
+    if (!m_compiledTold && !m_job->abandoned) {
+        std::optional<Pattern> pattern;
+        {
+            const std::lock_guard lock(m_job->mutex);
+            pattern = m_job->pattern;
+        }
+        if (!pattern)
+            return;
+        m_compiledTold = true;
+        emit compiled(*pattern);
+    }
     const QList<Hit> hits = m_job->ready();
     if (!hits.isEmpty() && !m_job->abandoned)
         emit found(hits);

@@ -28,22 +28,33 @@ struct SearchEnd {
     // Why the index could not be read; empty when it could.
     QString problem;
     bool damaged = false;
+    // Why nothing was searched: the query holds no word, is too long, or is no pattern the
+    // engine can search (told in the pattern's words).
+    enum class Refusal { None, NoWords, TooLong, Pattern };
+    Refusal refusal = Refusal::None;
+    QString patternProblem;
 };
 
 // A search of every page's text in a thread of its own, reading the index as it stands, also
-// while an update writes it. Words find the pages holding every word, most relevant first, and
-// list the first thousand; an expression (PCRE2, as Find) finds every page with a match, in
-// the order the index holds them. Pages found are handed over as they
-// come. Destroying the object abandons the search within a fraction of a second.
+// while an update writes it. The query too is read and compiled there: none holds the window. Words
+// find the pages holding every word, most relevant first, and list the first thousand; an
+// expression (PCRE2, as Find) finds every page with a match, in the order the index holds them.
+// Pages found are handed over as they come. Destroying the object abandons the search within a
+// fraction of a second.
 class TextSearch : public QObject
 {
     Q_OBJECT
   public:
-    TextSearch(const WordQuery& words, QObject* parent);
-    TextSearch(const Pattern& expression, QObject* parent);
+    // Words longer than this are no query but a paste gone wrong; as many words would each be
+    // looked for in every page found.
+    static constexpr qsizetype mostWordsLength = 1000;
+
+    TextSearch(const QString& query, bool byWords, QObject* parent);
     ~TextSearch() override;
 
   signals:
+    // The pattern that finds the matches in the pages found, before the first of them.
+    void compiled(const find::Pattern& pattern);
     void found(const QList<find::allpages::Hit>& hits);
     void finished(const find::allpages::SearchEnd& end);
 
@@ -56,6 +67,7 @@ class TextSearch : public QObject
 
     std::shared_ptr<Job> m_job;
     QTimer m_handing;
+    bool m_compiledTold = false;
 };
 
 // Whether the thread of any search still runs, abandoned or not.

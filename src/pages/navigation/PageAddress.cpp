@@ -94,6 +94,13 @@ Place placeIn(const QString& typed)
 {
     static const QRegularExpression namedPage(QStringLiteral("^[^\\s/#]+\\([^()\\s]+\\)$"));
     const QString whole = typed.trimmed();
+    // "ls(1)#" and "ls(1)##" name no entry: the page alone.
+    QString bare = whole;
+    while (bare.endsWith(QLatin1Char('#')))
+        bare.chop(1);
+    if (bare.size() < whole.size() &&
+        (bare.startsWith(manScheme, Qt::CaseInsensitive) || namedPage.match(bare).hasMatch()))
+        return {bare, {}};
     const qsizetype hash = whole.lastIndexOf(QLatin1Char('#'));
     if (hash <= 0 || hash == whole.size() - 1)
         return {typed, {}};

@@ -23,7 +23,7 @@ std::optional<QString> pageWordsFor(const QStringList& addresses);
 std::optional<QString> viewWords(const QString& typed);
 // What is typed or asked for, split at an entry of the page's contents named after "#":
 // "man:tmux(1)#respawn-pane" and "ls(1)#-l" hold the entries "respawn-pane" and "-l". Any other
-// "#" is the text's own (a file's path may hold one).
+// "#" is the text's own (a file's path may hold one). An empty entry ("ls(1)#") is none.
 struct Place {
     QString address;
     QString entry; // empty when none is named
