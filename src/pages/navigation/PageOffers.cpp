@@ -148,11 +148,13 @@ bool PageOffers::steer(int key)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // With no offer chosen, Return is the field's, which does nothing with it.
-        if (row == -1)
-            return false;
-        take(current);
-        return true;
+        // The chosen offer goes into the field, whose Return then views it; the index read
+        // meanwhile offers nothing more.
+        if (row != -1)
+            choose(current);
+        m_typed.clear();
+        hide();
+        return false;
     case Qt::Key_Escape:
         hide();
         return true;

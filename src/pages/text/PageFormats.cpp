@@ -16,6 +16,9 @@ namespace pages::text
 namespace
 {
 
+// Behind a match: the pure red reads on black at 5.25 to 1, on the page's blue at 1.6 to 1.
+const QColor matchBand(Qt::black);
+
 // The first run that ends after position; runs are sorted and do not overlap.
 template <class Run> auto firstEndingAfter(const std::vector<Run>& runs, int position)
 {
@@ -75,6 +78,7 @@ void PageFormats::makeFormats()
         format.setFontUnderline(emphasis & Underline);
         m_plainFormats[emphasis] = format;
         format.setForeground(m_matchColour);
+        format.setBackground(matchBand);
         // Seen also by those who cannot tell the colour from the page's: a wave, unlike the
         // straight line of underlined words, in the page's own text colour.
         format.setUnderlineStyle(QTextCharFormat::WaveUnderline);

@@ -62,16 +62,32 @@ PageNotice* PageNotice::of(QPlainTextEdit* area)
 
 void PageNotice::tell(const QString& text)
 {
+    hold(text);
+    m_holding = false;
+    m_fading->setDuration(shownMs);
+    m_fading->start();
+}
+
+void PageNotice::hold(const QString& text)
+{
     // The new name is told to screen readers once; a label with a name of its own tells nothing
     // more when its text changes.
     setAccessibleName(text);
     setText(text);
     placeInCorner();
+    m_fading->stop();
+    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(1.0);
     show();
     raise();
-    m_fading->stop();
-    m_fading->setDuration(shownMs);
-    m_fading->start();
+    m_holding = true;
+}
+
+void PageNotice::release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    hide();
 }
 
 void PageNotice::placeInCorner()

@@ -19,6 +19,10 @@ class PageNotice : public QLabel
     static PageNotice* of(QPlainTextEdit* area);
 
     void tell(const QString& text);
+    // A notice that stays until it is released ("Opening printf(3)…"), or another is told.
+    void hold(const QString& text);
+    void release();
+    bool holding() const { return m_holding; }
     // How long a notice stays; the tests' own is shorter.
     static void setShownMs(int ms);
 
@@ -28,6 +32,7 @@ class PageNotice : public QLabel
 
     QPlainTextEdit* m_area;
     QPropertyAnimation* m_fading;
+    bool m_holding = false;
 };
 
 } // namespace pages::text
