@@ -222,8 +222,9 @@ void KeysTest::escKeepsWhatWasGiven()
         shown = search;
         typed = search->Query();
     }
-    QVERIFY(QTest::qWaitForWindowActive(shown));
     QTest::keyClicks(typed, "tarvfi");
+    shown->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), shown);
     QTest::keyClick(typed, Qt::Key_Escape);
     QTRY_VERIFY(!shown->isVisible());
 

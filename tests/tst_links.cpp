@@ -307,10 +307,12 @@ void LinksTest::missingPageIsTold()
                               point);
         else
             QTest::keyClick(window->editarea(), Qt::Key_Return, Qt::ControlModifier);
-        auto* notice = window->editarea()->findChild<pages::text::PageNotice*>();
-        QTRY_VERIFY(notice && notice->isVisible());
-        QCOMPARE(notice->text(), QStringLiteral("No page tarvnowhere(1) is installed"));
-        notice->hide();
+        const auto notice = [this] {
+            return window->editarea()->findChild<pages::text::PageNotice*>();
+        };
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        QCOMPARE(notice()->text(), QStringLiteral("No page tarvnowhere(1) is installed"));
+        notice()->hide();
     }
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvlinks"));
 }
