@@ -167,7 +167,7 @@ void AllPagesTest::escapeCloses()
     QVERIFY(QTest::qWaitForWindowExposed(all));
     QTest::keyClicks(all->filterField(), "tarv");
     QTest::keyClick(all->filterField(), Qt::Key_Escape);
-    QTRY_VERIFY(all.isNull());
+    QTRY_VERIFY(!all->isVisible()); // put away with its filter for the next opening
     QVERIFY(window->editarea()->text().isEmpty());
 }
 

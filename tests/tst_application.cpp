@@ -62,14 +62,14 @@ void ApplicationTest::menuStructure()
         QString name, text, shortcut;
         bool separator;
     };
-    const QList<QPair<QString, QString>> menus{{"FileMenu", "&File"}, {"FindtextMenu", "&Find"}};
+    const QList<QPair<QString, QString>> menus{{"FileMenu", "&File"}, {"FindtextMenu", "F&ind"}};
     const QList<QList<Entry>> entries{{{"FileSaveText", "Save as text", "", false},
                                        {"FileSavePdf", "Save as pdf", "", false},
                                        {"UntitledSeparator0", "", "", true},
                                        {"FilePrint", "Print man page", "", false},
                                        {"UntitledSeparator", "", "", true},
                                        {"FileQuit", "&Quit", "Ctrl+Q", false}},
-                                      {{"FindFind", "Find text", "", false}}};
+                                      {{"FindFind", "Find text", "Ctrl+F", false}}};
 
     QCOMPARE(bar->menus().size(), std::size_t(2));
     for (int m = 0; m < menus.size(); ++m) {

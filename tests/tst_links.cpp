@@ -2,6 +2,7 @@
 #include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageLinks.h"
 #include "pages/navigation/PageReferences.h"
+#include "pages/text/PageNotice.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -23,6 +24,11 @@ class LinksTest : public WindowTest
     void pagesTheIndexDoesNotKnow_data();
     void pagesTheIndexDoesNotKnow();
     void keyboardFollows();
+    void referenceKeys_data();
+    void referenceKeys();
+    void missingPageIsTold_data();
+    void missingPageIsTold();
+    void referencesLookLikeLinks();
     void sectionsOfThePageItself();
     void namesInEveryScript_data();
     void namesInEveryScript();
@@ -230,6 +236,121 @@ void LinksTest::keyboardFollows()
     QTest::keyClick(window->editarea(), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!shown.isEmpty() || shown.wait());
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("1 tarvemph"));
+}
+
+void LinksTest::referenceKeys_data()
+{
+    QTest::addColumn<int>("downs"); // presses of Ctrl+Down, then of Ctrl+Up
+    QTest::addColumn<int>("ups");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("words"); // viewed by Return then
+
+    QTest::newRow("Ctrl+Down") << 1 << 0 << "tarvfix(1)"
+                               << "1 tarvfix";
+    QTest::newRow("Ctrl+Down three times") << 3 << 0 << "tarvemph(1)"
+                                           << "1 tarvemph";
+    QTest::newRow("broken across lines")
+        << 4 << 0 << QString::fromUtf8("tarvdemonstra‐\n       tion(1)") << "1 tarvdemonstration";
+    QTest::newRow("Ctrl+Up back") << 3 << 1 << "tarvnowhere(1)"
+                                  << "";
+    QTest::newRow("beyond the screen") << 6 << 0 << "tarvfix(3)"
+                                       << "3 tarvfix";
+}
+
+// Ctrl+Down and Ctrl+Up select the next and the previous reference, beyond the screen too, and
+// Return follows the one selected.
+void LinksTest::referenceKeys()
+{
+    QFETCH(int, downs);
+    QFETCH(int, ups);
+    QFETCH(QString, selected);
+    QFETCH(QString, words);
+    showLinksPage();
+    window->centralWidget()->setFixedSize(800, 190); // "SEE ALSO" is below the screen
+    PageArea* area = window->editarea();
+    area->moveCursor(QTextCursor::Start);
+    for (int press = 0; press < downs + ups; ++press)
+        QTest::keyClick(area, press < downs ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier);
+    const QString text = area->text();
+    const pages::text::TextRange range = area->selection();
+    QCOMPARE(text.mid(range.start, range.length), selected);
+    QVERIFY(area->viewport()->rect().contains(area->cursorRect()));
+
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QTest::keyClick(area, Qt::Key_Return);
+    if (words.isEmpty()) {
+        QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvlinks"));
+        QCOMPARE(area->text(), text); // Return is neither followed nor typed
+        return;
+    }
+    QVERIFY(!shown.isEmpty() || shown.wait(20000));
+    QCOMPARE(window->ManPageField()->text(), words);
+    QCOMPARE(QApplication::focusWidget(), area);
+}
+
+void LinksTest::missingPageIsTold_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("Ctrl+Return") << false;
+    QTest::newRow("Ctrl+click") << true;
+}
+
+// A reference to a page man does not find is told in the page's corner, by keys or mouse.
+void LinksTest::missingPageIsTold()
+{
+    QFETCH(bool, byMouse);
+    showLinksPage();
+    const QPoint point = pointOf("tarvnowhere(1)", 3);
+    for (int press = 0; press < 2; ++press) { // man asked, then its answer known
+        if (byMouse)
+            QTest::mouseClick(window->editarea()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              point);
+        else
+            QTest::keyClick(window->editarea(), Qt::Key_Return, Qt::ControlModifier);
+        const auto notice = [this] {
+            return window->editarea()->findChild<pages::text::PageNotice*>();
+        };
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        QCOMPARE(notice()->text(), QStringLiteral("No page tarvnowhere(1) is installed"));
+        notice()->hide();
+    }
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("tarvlinks"));
+}
+
+// The references on the screen are underlined, keeping their own colour and bold; the Menu key's
+// entry for the reference at the text cursor is chosen already, and nothing disabled is offered.
+void LinksTest::referencesLookLikeLinks()
+{
+    showLinksPage();
+    PageArea* area = window->editarea();
+    QStringList marked;
+    QTRY_VERIFY((marked.clear(), [&] {
+        for (const auto& link : area->extraSelections())
+            marked.append(link.cursor.selectedText());
+        return marked.contains("tarvemph(1)");
+    }()));
+    for (const char* reference : {"tarvfix(1)", "tarvnowhere(1)", "https://example.org/tarvelle"})
+        QVERIFY2(marked.contains(reference), qPrintable(marked.join(", ")));
+    for (const auto& link : area->extraSelections()) {
+        QVERIFY(link.format.fontUnderline());
+        QVERIFY(!link.format.hasProperty(QTextFormat::ForegroundBrush));
+        QVERIFY(!link.format.hasProperty(QTextFormat::FontWeight));
+    }
+
+    pointOf("tarvfix(1)", 2);
+    const QPoint caret = area->cursorRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, caret,
+                              area->viewport()->mapToGlobal(caret));
+    QApplication::sendEvent(area, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->activeAction(), menu->actions().first());
+    for (QAction* action : menu->actions())
+        QVERIFY2(action->isEnabled() || action->isSeparator(), qPrintable(action->text()));
+    QSignalSpy shown(window, &mainWindow::pageShown);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!shown.isEmpty() || shown.wait(20000));
+    QCOMPARE(window->ManPageField()->text(), QStringLiteral("1 tarvfix"));
 }
 
 // "described under OPTIONS", "see EXIT STATUS below": the page's own sections are gone to.

@@ -100,7 +100,7 @@ void MainWindowTest::windowAndControls()
         QCOMPARE(control->geometry(), rect);
     }
     QVERIFY(!window->Label1(1));
-    QCOMPARE(window->Label1(0)->text(), QStringLiteral("Man page:"));
+    QCOMPARE(window->Label1(0)->text(), QStringLiteral("&Man page:")); // shown "Man page:"
     QCOMPARE(window->PushButton1()->text(), QStringLiteral("View"));
     QCOMPARE(window->Canvas1()->pixmap().size(), QSize(64, 64));
 
@@ -141,11 +141,12 @@ void MainWindowTest::focusAndKeys()
     QVERIFY(QApplication::focusWidget() != window->editarea());
     QVERIFY(window->editarea()->toPlainText().isEmpty());
 
-    // Return in the field views nothing.
+    // Return in the field views the page, though View is no default button.
+    QVERIFY(!window->PushButton1()->isDefault() && !window->PushButton1()->autoDefault());
     window->ManPageField()->setFocus();
     QTest::keyClicks(window->ManPageField(), "tarvfix");
     QTest::keyClick(window->ManPageField(), Qt::Key_Return);
-    QVERIFY(window->editarea()->toPlainText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->editarea()->toPlainText().isEmpty(), 20000);
 }
 
 void MainWindowTest::showsWhatManWrites_data()
@@ -681,11 +682,12 @@ void MainWindowTest::coloursUnderAnyTheme()
     const QPalette field = window->ManPageField()->palette();
     QApplication::setPalette(saved);
 
-    QCOMPARE(label.color(QPalette::WindowText), QColor(Qt::black));
+    // The page keeps its colours; the window's own controls follow a dark theme.
+    QCOMPARE(label.color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
     QCOMPARE(page.color(QPalette::Base), QColor(0x0e, 0x33, 0xe7));
     QCOMPARE(page.color(QPalette::Text), QColor(Qt::white));
-    QCOMPARE(field.color(QPalette::Text), QColor(Qt::black));
-    QCOMPARE(field.color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(field.color(QPalette::Text), dark ? QColor(Qt::white) : QColor(Qt::black));
+    QCOMPARE(field.color(QPalette::Base), dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white));
     // The selection reads well, and stands out from the page around it.
     QVERIFY(contrast(page.color(QPalette::Highlight), page.color(QPalette::HighlightedText)) >= 7);
     QVERIFY(contrast(page.color(QPalette::Highlight), page.color(QPalette::Base)) >= 3);
@@ -988,7 +990,10 @@ void MainWindowTest::windowMenus()
         for (QAction* item : menu->menu()->actions())
             if (!item->isSeparator())
                 shortcuts.insert(item->text(), item->shortcut().toString());
-    const QMap<QString, QString> expected{{"&Back", "Alt+Left"},
+    const QMap<QString, QString> expected{{"&Type a page name", "Ctrl+L"},
+                                          {"Next &reference", "Ctrl+Down"},
+                                          {"Previous r&eference", "Ctrl+Up"},
+                                          {"&Back", "Alt+Left"},
                                           {"&Forward", "Alt+Right"},
                                           {"&Next match", "F3"},
                                           {"&Previous match", "Shift+F3"},

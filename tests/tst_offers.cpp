@@ -147,6 +147,7 @@ void OffersTest::notOfferedForNamesFromElsewhere()
     if (viewed) {
         window->viewPage("tarvfix");
         QVERIFY(shown.wait());
+        window->ManPageField()->setFocus(); // the page shown took it
     } else {
         window->ManPageField()->setText("tarvfix");
         index()->load();
@@ -162,16 +163,22 @@ void OffersTest::keysChooseAnOffer_data()
     QTest::addColumn<QList<Qt::Key>>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("views"); // Return views what the field then holds
 
     using Keys = QList<Qt::Key>;
-    QTest::newRow("down") << Keys{Qt::Key_Down} << "1 tarvfix" << true;
-    QTest::newRow("down twice") << Keys{Qt::Key_Down, Qt::Key_Down} << "3 tarvfix" << true;
-    QTest::newRow("past the last") << Keys{Qt::Key_PageDown, Qt::Key_Down} << "3 tarvfix" << true;
-    QTest::newRow("up to what was typed") << Keys{Qt::Key_Down, Qt::Key_Up} << "tarvf" << true;
-    QTest::newRow("up from none") << Keys{Qt::Key_Up} << "3 tarvfix" << true;
-    QTest::newRow("return takes it") << Keys{Qt::Key_Down, Qt::Key_Return} << "1 tarvfix" << false;
-    QTest::newRow("return with none chosen") << Keys{Qt::Key_Return} << "tarvf" << true;
-    QTest::newRow("esc closes") << Keys{Qt::Key_Down, Qt::Key_Escape} << "1 tarvfix" << false;
+    QTest::newRow("down") << Keys{Qt::Key_Down} << "1 tarvfix" << true << false;
+    QTest::newRow("down twice") << Keys{Qt::Key_Down, Qt::Key_Down} << "3 tarvfix" << true << false;
+    QTest::newRow("past the last")
+        << Keys{Qt::Key_PageDown, Qt::Key_Down} << "3 tarvfix" << true << false;
+    QTest::newRow("up to what was typed")
+        << Keys{Qt::Key_Down, Qt::Key_Up} << "tarvf" << true << false;
+    QTest::newRow("up from none") << Keys{Qt::Key_Up} << "3 tarvfix" << true << false;
+    QTest::newRow("return takes it and views it")
+        << Keys{Qt::Key_Down, Qt::Key_Return} << "1 tarvfix" << false << true;
+    QTest::newRow("return with none chosen views what was typed")
+        << Keys{Qt::Key_Return} << "tarvf" << false << true;
+    QTest::newRow("esc closes") << Keys{Qt::Key_Down, Qt::Key_Escape} << "1 tarvfix" << false
+                                << false;
 }
 
 void OffersTest::keysChooseAnOffer()
@@ -179,6 +186,7 @@ void OffersTest::keysChooseAnOffer()
     QFETCH(QList<Qt::Key>, keys);
     QFETCH(QString, text);
     QFETCH(bool, open);
+    QFETCH(bool, views);
     typeUntilOffered("tarvf");
     QTRY_COMPARE(shownOffers()->model()->rowCount(), 2);
     QSignalSpy shown(window, &mainWindow::pageShown);
@@ -187,6 +195,12 @@ void OffersTest::keysChooseAnOffer()
     QCOMPARE(window->ManPageField()->text(), text);
     QCOMPARE(shownOffers() != nullptr, open);
     QVERIFY(window->ManPageField()->hasFocus());
+    if (views) {
+        QVERIFY(!shown.isEmpty() || shown.wait(20000));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!window->editarea()->text().isEmpty());
+        return;
+    }
     // Choosing is not viewing.
     QVERIFY(shown.isEmpty());
     QVERIFY(window->editarea()->text().isEmpty());

@@ -34,8 +34,10 @@ void MainMenuBar::Untitled0()
 void MainMenuBar::Untitled1()
 {
     const QString find = QStringLiteral("FindtextMenu");
-    addMenu(find, tr("&Find"));
-    addItem(find, QStringLiteral("FindFind"), tr("Find text"));
+    // Alt+F is File's.
+    addMenu(find, tr("F&ind"));
+    addItem(find, QStringLiteral("FindFind"), tr("Find text"))
+        ->setShortcut(QKeySequence(tr("Ctrl+F")));
 }
 
 } // namespace app

@@ -63,6 +63,8 @@ void findwindow::CreateControls0()
     QFont font = search->font();
     font.setPointSize(12);
     search->setFont(font);
+    // Return in the field finds, as the button does; the button is no default button.
+    connect(search, &QLineEdit::returnPressed, this, &findwindow::PushButton1_Action);
 
     setTabOrder(find, search);
 

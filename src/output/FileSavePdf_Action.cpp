@@ -70,9 +70,9 @@ bool mainWindow::FileSavePdf_Action()
 
     run->run(
         tr("Typesetting %1…").arg(fileName),
-        [&pageName](commands::CommandJob* job) {
+        [this, &pageName](commands::CommandJob* job) {
             job->keepWholeOutput();
-            job->startPipe(commands::typesetCommand(pageName), commands::pdfCommand());
+            job->startPipe(commands::typesetCommand(manWords(pageName)), commands::pdfCommand());
         },
         [this, folder, pageName](const commands::Result& result) {
             savePdf(result, folder, pageName);

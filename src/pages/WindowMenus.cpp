@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "mainWindow.h"
+#include "navigation/PageLinks.h"
 
 #include <QFile>
 #include <QMenuBar>
@@ -30,6 +31,10 @@ QAction* addItem(QMenu* menu, const QString& text, const QList<QKeySequence>& sh
 void mainWindow::addWindowMenus()
 {
     QMenu* go = menuBar()->addMenu(tr("&Go"));
+    addItem(go, tr("&Type a page name"),
+            {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)},
+            [this] { goToField(); });
+    go->addSeparator();
     addItem(go, tr("&Back"), {QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { goBack(); });
     addItem(go, tr("&Forward"), {QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { goForward(); });
     go->addSeparator();
@@ -43,6 +48,12 @@ void mainWindow::addWindowMenus()
     addItem(go, tr("&Next match"), {QKeySequence(Qt::Key_F3)}, [this] { FindNext_Action(); });
     addItem(go, tr("&Previous match"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
             [this] { FindPrevious_Action(); });
+    go->addSeparator();
+    const auto links = [this] { return editarea()->findChild<navigation::PageLinks*>(); };
+    addItem(go, tr("Next &reference"), {QKeySequence(Qt::CTRL | Qt::Key_Down)},
+            [links] { links()->selectNext(); });
+    addItem(go, tr("Previous r&eference"), {QKeySequence(Qt::CTRL | Qt::Key_Up)},
+            [links] { links()->selectPrevious(); });
     QAction* recentStart = go->addSeparator();
     // The pages viewed last, filled in each time the menu opens.
     connect(go, &QMenu::aboutToShow, this, [this, go, recentStart] {
@@ -99,7 +110,8 @@ void mainWindow::showManual()
                 .arg(file, copy.errorString()));
         return;
     }
-    viewPage(file);
+    m_manualFile = file;
+    viewPage(ownManual());
 }
 
 void mainWindow::showAbout()

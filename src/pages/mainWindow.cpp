@@ -19,8 +19,10 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <limits>
@@ -47,6 +49,26 @@ const QColor pageHighlight(0xff, 0xd5, 0x4f);
 constexpr int manColumns = 80;
 constexpr int leastColumns = 40;
 constexpr int relayoutAfterMs = 300;
+// A page on the screen sooner than this needs no notice that it is coming.
+constexpr int openingNoticeAfterMs = 150;
+// Between "Man page:" and the controls beside it, whatever the font.
+constexpr int labelGap = 6;
+
+// A dark theme's window: the window's body, the label and the field follow the theme there.
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+// "3 printf" is printf(3); other words are shown as they are.
+QString caption(const QString& words)
+{
+    static const QRegularExpression section(QStringLiteral("^[1-9n][A-Za-z0-9]*$"));
+    const QStringList parts = commands::pageWords(words);
+    if (parts.size() == 2 && section.match(parts[0]).hasMatch())
+        return parts[1] + QLatin1Char('(') + parts[0] + QLatin1Char(')');
+    return parts.join(QLatin1Char(' '));
+}
 
 void setColours(QWidget* widget, const QColor& text, const QColor& background)
 {
@@ -97,9 +119,11 @@ void mainWindow::Layout()
     setWindowTitle(tr("Tarvelle"));
     setFixedContentSize(contentSize);
     content()->setAutoFillBackground(true);
-    QPalette palette = content()->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    content()->setPalette(palette);
+    if (!isDark(content()->palette())) {
+        QPalette palette = content()->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        content()->setPalette(palette);
+    }
     content()->installEventFilter(this);
 }
 
@@ -120,22 +144,32 @@ void mainWindow::CreateControls()
 
 void mainWindow::CreateControls0()
 {
+    const bool dark = isDark(content()->palette());
     auto* field = addControl(QStringLiteral("ManPageField"), new QLineEdit);
     field->setGeometry(223, 38, 200, 32);
-    setColours(field, Qt::black, Qt::white);
+    if (dark)
+        setColours(field, field->palette().color(QPalette::Text),
+                   field->palette().color(QPalette::Base));
+    else
+        setColours(field, Qt::black, Qt::white);
     field->setMaxLength(std::numeric_limits<int>::max());
+    connect(field, &QLineEdit::returnPressed, this, &mainWindow::PushButton1_Action);
 
     field->setAccessibleName(tr("Manual page name"));
     field->setAccessibleDescription(
         tr("A page name, with its section first if wanted: ls, 3 printf; installed pages are "
            "offered below as you type, and Down chooses one"));
 
-    auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("Man page:")));
+    // Alt+M goes to the field.
+    auto* label = addControl(QStringLiteral("Label1"), 0, new QLabel(tr("&Man page:")));
     label->setGeometry(141, 39, 100, 20);
     label->setBuddy(field);
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(labelPalette);
+    if (!dark) {
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(labelPalette);
+    }
+    label->installEventFilter(this);
     // The label overlaps the field's left end; clicks there belong to the field.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -151,6 +185,11 @@ void mainWindow::CreateControls0()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setTabChangesFocus(true);
+    area->setPlaceholderText(
+        tr("Type a page name above and press Return, or choose Go > All pages (Ctrl+Shift+A)."));
+    QPalette hint = area->palette();
+    hint.setColor(QPalette::PlaceholderText, QColor(0xd8, 0xe0, 0xff));
+    area->setPalette(hint);
 
     auto* view = addControl(QStringLiteral("PushButton1"), new QPushButton(tr("View")));
     view->setGeometry(435, 38, 100, 32);
@@ -165,6 +204,27 @@ void mainWindow::CreateControls0()
 
     setTabOrder(field, view);
     setTabOrder(view, area);
+    placeLabel();
+}
+
+// The label keeps its place unless its text, in a large font, would reach the field: then it
+// ends just before the field, and where it would reach the picture, the field and the button
+// move right.
+void mainWindow::placeLabel()
+{
+    QLabel* label = Label1(0);
+    QLineEdit* field = ManPageField();
+    QPushButton* view = PushButton1();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(label->text().remove(QLatin1Char('&')));
+    const int height = std::max(20, metrics.height());
+    const int least = Canvas1()->geometry().right() + 1 + labelGap;
+    int left = std::min(141, 223 - labelGap - textWidth);
+    const int shift = std::max(0, least - left);
+    left += shift;
+    label->setGeometry(left, 39 + std::min(0, 20 - height) / 2, std::max(100, textWidth), height);
+    field->move(223 + shift, 38);
+    view->move(435 + shift, 38);
 }
 
 void mainWindow::AddMenuHandlers()
@@ -186,6 +246,17 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == content() && event->type() == QEvent::Resize)
         followWindowSize();
+    if (event->type() == QEvent::FontChange && watched == Label1(0))
+        placeLabel();
+    // "/" in the page, as in less, finds text.
+    if (event->type() == QEvent::KeyPress && watched == editarea()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() == QLatin1String("/") &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            FindFind_Action();
+            return true;
+        }
+    }
     if (watched == editarea() &&
         (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
         m_relayoutSoon->start();
@@ -263,18 +334,33 @@ void mainWindow::addNavigation()
 
 void mainWindow::PushButton1_Action()
 {
-    viewPage(ManPageField()->text());
+    openPage(ManPageField()->text());
 }
 
 void mainWindow::viewPage(const QString& typed)
 {
+    if (openPage(typed))
+        editarea()->setFocus(Qt::OtherFocusReason);
+}
+
+void mainWindow::goToField()
+{
+    ManPageField()->setFocus(Qt::ShortcutFocusReason);
+    ManPageField()->selectAll();
+}
+
+bool mainWindow::openPage(const QString& typed)
+{
     const navigation::Place place = navigation::placeIn(typed);
-    const std::optional<QString> words = navigation::viewWords(place.address);
+    const std::optional<QString> words =
+        place.address.trimmed() == ownManual() && !m_manualFile.isEmpty()
+            ? ownManual()
+            : navigation::viewWords(place.address);
     if (!words) {
         framework::Dialogs::current().message(
             this, framework::Dialogs::Kind::Warning,
             navigation::unviewable(commands::pageWords(place.address)));
-        return;
+        return false;
     }
     m_history.add(*words, scroll());
     startView(*words, std::nullopt);
@@ -283,6 +369,12 @@ void mainWindow::viewPage(const QString& typed)
             if (m_shownWidth && m_shownWords == words) // shown whole, and not a later page
                 goToEntry(entry);
         });
+    return true;
+}
+
+QString mainWindow::manWords(const QString& words) const
+{
+    return words == ownManual() && !m_manualFile.isEmpty() ? m_manualFile : words;
 }
 
 void mainWindow::goToEntry(const QString& entry)
@@ -309,14 +401,18 @@ void mainWindow::goToEntry(const QString& entry)
 
 void mainWindow::goBack()
 {
-    if (const auto step = m_history.back(scroll()))
+    if (const auto step = m_history.back(scroll())) {
         startView(step->words, step->scroll);
+        editarea()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void mainWindow::goForward()
 {
-    if (const auto step = m_history.forward(scroll()))
+    if (const auto step = m_history.forward(scroll())) {
         startView(step->words, step->scroll);
+        editarea()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int mainWindow::scroll() const
@@ -336,11 +432,32 @@ void mainWindow::startView(const QString& words, std::optional<int> scroll)
     m_shownWidth.reset();
     m_viewWidth = manWidth();
     auto* loader =
-        new view::PageLoader(editarea(), commands::pageCommand(words, m_viewWidth), this);
+        new view::PageLoader(editarea(), commands::pageCommand(manWords(words), m_viewWidth), this);
     m_view = loader;
     m_stopView->setEnabled(true);
     editarea()->setArriving(true);
     connect(loader, &view::PageLoader::finished, this, &mainWindow::viewFinished);
+
+    // The earlier page stays until the new one's first text: meanwhile a notice tells what comes.
+    auto* opening = new QTimer(loader);
+    opening->setSingleShot(true);
+    connect(opening, &QTimer::timeout, this, [this, words] {
+        text::PageNotice::of(editarea())
+            ->showUntilEnded(tr("Opening %1\u2026").arg(caption(words)));
+    });
+    connect(editarea(), &PageArea::appended, opening, [this, opening] {
+        opening->stop();
+        opening->deleteLater();
+        endOpening();
+    });
+    opening->start(openingNoticeAfterMs);
+}
+
+void mainWindow::endOpening()
+{
+    if (auto* notice =
+            editarea()->findChild<text::PageNotice*>(QString(), Qt::FindDirectChildrenOnly))
+        notice->end();
 }
 
 void mainWindow::stopView()
@@ -350,6 +467,7 @@ void mainWindow::stopView()
     delete m_view;
     m_stopView->setEnabled(false);
     editarea()->setArriving(false);
+    endOpening();
     emit viewEnded();
 }
 
@@ -370,6 +488,7 @@ void mainWindow::viewFinished(const commands::Result& result)
     m_view.clear();
     m_stopView->setEnabled(false);
     editarea()->setArriving(false);
+    endOpening();
     // A page man does not know is no failure here: its complaint is shown as the page.
     using Ending = commands::Result::Ending;
     if (result.ending == Ending::NotStarted || result.ending == Ending::Crashed) {
@@ -410,8 +529,9 @@ void mainWindow::relayout()
     const int width = manWidth();
     if (width == *m_shownWidth)
         return;
-    auto* loader = new view::PageLoader(editarea(), commands::pageCommand(m_shownWords, width),
-                                        this, PageArea::Placement::Behind);
+    auto* loader =
+        new view::PageLoader(editarea(), commands::pageCommand(manWords(m_shownWords), width), this,
+                             PageArea::Placement::Behind);
     m_relayout = loader;
     connect(loader, &view::PageLoader::finished, this,
             [this, loader, width](const commands::Result& result) {

@@ -35,16 +35,19 @@ class mainWindow : public framework::Window
     QPushButton* PushButton1() const;
     QLabel* Canvas1() const;
 
-    // View: shows the page named in ManPageField.
+    // View: shows the page named in ManPageField; the focus stays where it was. Return in the
+    // field does the same.
     void PushButton1_Action();
     // Shows a page as man writes it, a new step in the history of pages viewed; the field shows
     // the words that view it ("man:printf(3)" gives "3 printf"). Every way to a page comes here:
     // the button with the field's text, links, drops, the command line. A View still running is
-    // stopped first; Esc stops it too.
+    // stopped first; Esc stops it too. The page takes the focus, so that the keys scroll it.
     void viewPage(const QString& typed);
     // The pages viewed before and after the current one, each put where it was scrolled to.
     void goBack();
     void goForward();
+    // The page field, its text selected to be typed over.
+    void goToField();
     // Whether a View is still putting its page into the text area.
     bool viewing() const { return !m_view.isNull(); }
     // Stops the running View; the text area keeps what had arrived.
@@ -97,16 +100,25 @@ class mainWindow : public framework::Window
 
   private:
     void CreateControls0();
+    void placeLabel();
     void addNavigation();
     void addWindowMenus();
     void showManual();
     void showAbout();
     void completeUnlessClosed();
     void followWindowSize();
+    // Starts the View of what was typed; false when it names nothing to view.
+    bool openPage(const QString& typed);
     void startView(const QString& words, std::optional<int> scroll);
+    // The words man is given for the words shown: this program's own manual is a file.
+    QString manWords(const QString& words) const;
+    // The words for this program's own manual, in the field and the history.
+    static QString ownManual() { return QStringLiteral("tarvelle(1)"); }
     // Shows the entry of the page's contents that an address named after "#".
     void goToEntry(const QString& entry);
     void viewFinished(const commands::Result& result);
+    // Takes back the notice that a page is coming.
+    void endOpening();
     int scroll() const;
 
     // Print and Save as pdf: output/.
@@ -126,6 +138,8 @@ class mainWindow : public framework::Window
     QPointer<view::PageLoader> m_relayout;
     QTimer* m_relayoutSoon = nullptr;
     QAction* m_stopView = nullptr;
+    // The copy of this program's manual that F1 shows, once written.
+    QString m_manualFile;
     bool m_painted = false;
     bool m_prepared = false;
     bool m_completed = false;

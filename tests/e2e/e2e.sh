@@ -612,6 +612,110 @@ xdotool key ctrl+q
 ends_cleanly "after starting on an entry of a page"
 ran+=(20)
 
+step "21: keyboard first: Return views, the page takes the focus, references by keys, Esc keeps"
+# What the control with the focus holds, by Ctrl+A and Ctrl+C.
+focused_text() {
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    clipboard
+}
+# The WCAG contrast of the commonest red on the commonest black in the page, and of black on the
+# commonest amber (the selected match), from the screenshot's pixels.
+match_contrast() {
+    convert "$1" -crop 760x480+20+115 +repage -format %c histogram:info:- | python3 -c '
+import re, sys
+counts = {}
+for line in sys.stdin:
+    m = re.search(r"^\s*(\d+):.*#([0-9A-Fa-f]{6})", line)
+    if m:
+        counts[m.group(2).upper()] = int(m.group(1))
+def lum(h):
+    c = [int(h[i:i + 2], 16) / 255 for i in (0, 2, 4)]
+    c = [v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+def ratio(a, b):
+    la, lb = lum(a), lum(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+def commonest(test):
+    found = [h for h in counts if test(*(int(h[i:i + 2], 16) for i in (0, 2, 4)))]
+    return max(found, key=counts.get) if found else None
+red = commonest(lambda r, g, b: r > 200 and g < 60 and b < 60)
+black = commonest(lambda r, g, b: r < 20 and g < 20 and b < 20)
+amber = commonest(lambda r, g, b: r > 200 and 150 < g < 230 and b < 120)
+if not (red and black and amber):
+    sys.exit("no match colours painted: red %s, black %s, amber %s" % (red, black, amber))
+print("match #%s on #%s %.2f; selected #%s on #%s %.2f" % (red, black, ratio(red, black), black, amber, ratio(black, amber)))
+sys.exit(0 if ratio(red, black) >= 4.5 and ratio(black, amber) >= 4.5 else 1)
+'
+}
+MANPATH="$work/indexed" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
+sleep 1
+shot 21-start
+xdotool key ctrl+l
+xdotool type --delay 20 tarvlinks
+xdotool key Return
+sleep 1.5
+shot 21-viewed-by-return
+[ "$(focused_text)" = tarvlinks ] || fail "Return in the field did not leave the focus there"
+xdotool key ctrl+Down ctrl+c
+sleep 0.3
+[ "$(clipboard)" = "tarvfix(1)" ] || fail "Ctrl+Down did not select the first reference: $(clipboard)"
+shot 21-reference-selected
+xdotool key Return
+sleep 1.5
+focused_text | grep -q "fixture page in section one" ||
+    fail "Return on the reference did not view tarvfix(1) with the focus in the page"
+xdotool key alt+Left
+sleep 1.5
+focused_text | grep -q "fixture page whose references lead" || fail "Alt+Left: the page has no focus"
+xdotool key ctrl+Home ctrl+Down Menu
+sleep 0.5
+shot 21-menu-key
+xdotool key Return
+sleep 1.5
+focused_text | grep -q "fixture page in section one" || fail "Menu and Return did not follow"
+xdotool key alt+Left
+sleep 1.5
+xdotool key ctrl+Home ctrl+Down ctrl+Down ctrl+Return
+sleep 0.5
+shot 21-not-installed
+focused_text | grep -q "fixture page whose references lead" || fail "tarvnowhere(1) was followed"
+xdotool key ctrl+Home ctrl+f
+window_titled Search >/dev/null || fail "Ctrl+F opened no Search window"
+xdotool type --delay 20 page
+xdotool key Return
+window_gone Search || fail "Return in the Search window's field did not run Find"
+sleep 0.5
+shot 21-matches
+match_contrast "$artifacts/21-matches.png" || fail "matches are not legible"
+xdotool key slash
+window_titled Search >/dev/null || fail "/ in the page opened no Search window"
+xdotool key Escape
+window_gone Search || fail "Esc did not close the Search window"
+xdotool key ctrl+shift+a
+window_titled "All pages" >/dev/null || fail "no All pages window"
+xdotool type --delay 20 tarvf
+xdotool key Escape
+window_gone "All pages" || fail "Esc did not put All pages away"
+xdotool key ctrl+shift+a
+window_titled "All pages" >/dev/null || fail "All pages did not come back"
+xdotool key ctrl+c
+sleep 0.3
+[ "$(clipboard)" = tarvf ] || fail "All pages forgot its filter: $(clipboard)"
+xdotool key Escape
+window_gone "All pages" || fail "Esc did not put All pages away again"
+xdotool key F1
+sleep 2
+xdotool key ctrl+l ctrl+c
+sleep 0.3
+[ "$(clipboard)" = "tarvelle(1)" ] || fail "F1 put '$(clipboard)' into the field"
+xdotool key ctrl+q
+ends_cleanly "after the keyboard's way through"
+ran+=(21)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

@@ -181,7 +181,8 @@ void SearchAllPagesWindow::CreateControls0()
     connect(results, &QListView::activated, this,
             [this](const QModelIndex& index) { open(index.row()); });
     connect(stop, &QPushButton::clicked, IndexUpdate::instance(), &IndexUpdate::stop);
-    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    // Esc puts the window away with its query, its choice and its results, for the next opening.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
     setTabOrder(query, words);
     setTabOrder(words, expression);

@@ -108,8 +108,9 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
     setTabOrder(m_filter, m_section);
     setTabOrder(m_section, m_list);
 
+    // Esc puts the window away with its filter and choice, for the next opening.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+    connect(close, &QShortcut::activated, this, &QWidget::hide);
 
     // Wide enough for a name and its description, in the font in use; never past the screen.
     const QFontMetrics metrics = fontMetrics();

@@ -5,6 +5,7 @@
 #include "PageReferences.h"
 #include "pages/contents/PageOutline.h"
 #include "pages/text/PageArea.h"
+#include "pages/text/PageNotice.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -37,6 +38,56 @@ PageLinks::PageLinks(text::PageArea* area, PageIndex* index)
     area->viewport()->installEventFilter(this);
     area->installEventFilter(this);
     connect(m_checks, &PageChecks::answered, this, &PageLinks::answered);
+    connect(area, &QPlainTextEdit::updateRequest, this, &PageLinks::markSoon);
+}
+
+void PageLinks::markSoon()
+{
+    if (m_markDue)
+        return;
+    m_markDue = true;
+    // After the paint that asked: the marks are drawn in the next one.
+    QMetaObject::invokeMethod(this, &PageLinks::mark, Qt::QueuedConnection);
+}
+
+void PageLinks::mark()
+{
+    m_markDue = false;
+    const QRect screen = m_area->viewport()->rect();
+    const int first = m_area->positionAt(screen.topLeft());
+    const int last = m_area->positionAt(screen.bottomRight());
+    const auto marked = std::tuple(static_cast<const void*>(m_area->document()),
+                                   m_area->document()->revision(), first, last);
+    if (marked == m_marked)
+        return; // a blink of the text cursor, say
+    m_marked = marked;
+    m_area->setLinks(referencesIn(*m_area, first, last));
+}
+
+void PageLinks::selectNext()
+{
+    select(referenceAfter(*m_area, m_area->selection().end()));
+}
+
+void PageLinks::selectPrevious()
+{
+    select(referenceBefore(*m_area, m_area->selection().start));
+}
+
+void PageLinks::select(const std::optional<Reference>& reference)
+{
+    m_area->setFocus(Qt::ShortcutFocusReason);
+    if (!reference) {
+        text::PageNotice::of(m_area)->tell(tr("No further reference"));
+        return;
+    }
+    const int start = reference->ranges.front().start;
+    m_area->select({start, reference->ranges.back().end() - start});
+}
+
+void PageLinks::tellMissing(const QString& caption)
+{
+    text::PageNotice::of(m_area)->tell(tr("No page %1 is installed").arg(caption));
 }
 
 void PageLinks::setWebOpener(WebOpener opener)
@@ -61,12 +112,13 @@ std::optional<PageLinks::Link> PageLinks::linkAt(int position, std::optional<QPo
     }
     if (!reference->address.isEmpty())
         return Link{{}, reference->address, QUrl(reference->address)};
-    const auto link = [&reference](const QString& name, bool known) {
+    const auto link = [&reference](const QString& name, bool known, bool missing = false) {
         return Link{reference->section + QLatin1Char(' ') + name,
                     name + QLatin1Char('(') + reference->section + QLatin1Char(')'),
                     {},
                     -1,
-                    known};
+                    known,
+                    missing};
     };
     if (!m_index->isLoaded())
         m_index->load();
@@ -82,6 +134,8 @@ std::optional<PageLinks::Link> PageLinks::linkAt(int position, std::optional<QPo
         if (!found && !pending)
             pending = link(name, false);
     }
+    if (!pending && !reference->names.isEmpty())
+        return link(reference->names.front(), true, true);
     return pending;
 }
 
@@ -111,7 +165,9 @@ std::optional<PageLinks::Link> PageLinks::sectionAt(int position) const
 
 void PageLinks::follow(const Link& link)
 {
-    if (!link.known) {
+    if (link.missing) {
+        tellMissing(link.caption);
+    } else if (!link.known) {
         followWhenFound(link);
     } else if (link.section >= 0) {
         m_area->showAtTop(link.section);
@@ -137,12 +193,17 @@ void PageLinks::answered(const QString& name, const QString& section, bool found
         link.known = true;
         if (found)
             follow(link);
+        else
+            tellMissing(link.caption);
     }
     if (m_menu && m_menuEntry && m_menuEntry->data().toString() == words) {
-        if (found)
+        if (found) {
             m_menuEntry->setEnabled(true);
-        else
+            if (!m_menu->activeAction())
+                m_menu->setActiveAction(m_menuEntry);
+        } else {
             m_menu->removeAction(m_menuEntry);
+        }
     }
     // The pointer over it may now be a hand.
     const QPoint pointer = m_area->viewport()->mapFromGlobal(QCursor::pos());
@@ -155,7 +216,7 @@ void PageLinks::showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers
     bool overLink = false;
     if (modifiers & Qt::ControlModifier) {
         const auto link = linkAt(m_area->positionAt(point), point);
-        overLink = link && link->known;
+        overLink = link && link->known && !link->missing;
     }
     m_area->viewport()->setCursor(overLink ? Qt::PointingHandCursor : m_area->restingCursor());
 }
@@ -163,10 +224,14 @@ void PageLinks::showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers
 bool PageLinks::offerInMenu(int position, std::optional<QPoint> point, const QPoint& globalPoint)
 {
     const auto link = linkAt(position, point);
-    if (!link)
+    if (!link || link->missing)
         return false;
     QMenu* menu = m_area->createStandardContextMenu(point.value_or(m_area->cursorRect().center()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // What cannot be done here is left out (Undo, Cut, Paste, Delete on a page as it came).
+    for (QAction* standard : menu->actions())
+        if (!standard->isEnabled() && !standard->isSeparator())
+            menu->removeAction(standard);
     const QString caption = link->section >= 0        ? tr("Go to %1").arg(link->caption)
                             : link->address.isEmpty() ? tr("View %1").arg(link->caption)
                                                       : tr("Open %1").arg(link->caption);
@@ -184,6 +249,9 @@ bool PageLinks::offerInMenu(int position, std::optional<QPoint> point, const QPo
     m_menu = menu;
     m_menuEntry = action;
     menu->popup(globalPoint);
+    // From the keyboard, Return takes it at once.
+    if (!point && action->isEnabled())
+        menu->setActiveAction(action);
     return true;
 }
 
@@ -198,13 +266,22 @@ bool PageLinks::eventFilter(QObject* watched, QEvent* event)
                 showPointer(m_area->viewport()->mapFromGlobal(QCursor::pos()),
                             event->type() == QEvent::KeyPress ? Qt::ControlModifier
                                                               : Qt::NoModifier);
-            // Ctrl+Return follows the reference at the text cursor.
-            const bool follows = event->type() == QEvent::KeyPress &&
-                                 (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                                 key->modifiers() == Qt::ControlModifier;
-            if (!follows)
+            // Ctrl+Return follows the reference at the text cursor, Return the reference
+            // selected whole (by selectNext, say); elsewhere Return is the page's own.
+            const bool isReturn = event->type() == QEvent::KeyPress &&
+                                  (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (!isReturn || (modifiers != Qt::ControlModifier && modifiers != Qt::NoModifier))
                 return false;
-            if (const auto link = linkAt(m_area->selection().start, std::nullopt))
+            const text::TextRange selected = m_area->selection();
+            if (modifiers == Qt::NoModifier) {
+                const auto reference = referenceAt(*m_area, selected.start);
+                if (selected.length == 0 || !reference ||
+                    reference->ranges.front().start != selected.start ||
+                    reference->ranges.back().end() != selected.end())
+                    return false;
+            }
+            if (const auto link = linkAt(selected.start, std::nullopt))
                 follow(*link);
             return true;
         }

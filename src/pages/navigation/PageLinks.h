@@ -1,10 +1,13 @@
 #pragma once
 
+#include "PageReferences.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QAction;
 class QMenu;
@@ -22,7 +25,9 @@ class PageIndex;
 
 // Makes the references of the shown page followable: Ctrl+click, with a pointing hand while Ctrl
 // is held over one, an entry at the top of the context menu (also from the keyboard, for the
-// reference at the text cursor), and Ctrl+Return at the text cursor. A reference to a page counts
+// reference at the text cursor, chosen already), and Ctrl+Return at the text cursor, or Return
+// on a reference that selectNext or selectPrevious selected. The references on the screen are
+// marked as links. A reference to a page man does not find is told so. A reference to a page counts
 // when man finds the page: man-db's index tells at once, man itself when the index does not
 // know the page. Web addresses go to the user's browser; a page's own sections ("see EXIT
 // STATUS below") are gone to in the page. References are looked for only in the line at hand,
@@ -37,6 +42,11 @@ class PageLinks : public QObject
     // Replaces the opening of web addresses (QDesktopServices); an empty one restores it.
     static void setWebOpener(WebOpener opener);
 
+    // Selects the next or the previous reference of the page from the text cursor, and scrolls
+    // it into view; at the last one, tells that there is none further.
+    void selectNext();
+    void selectPrevious();
+
   signals:
     // The words that view the page followed, as typed into the page field: "1 dircolors".
     void pageFollowed(const QString& words);
@@ -46,11 +56,12 @@ class PageLinks : public QObject
 
   private:
     struct Link {
-        QString words;     // of a page
-        QString caption;   // "dircolors(1)", the address, or the section's title
-        QUrl address;      // of a web page
-        int section = -1;  // the page position of a section of this page
-        bool known = true; // false while man is asked whether the page exists
+        QString words;        // of a page
+        QString caption;      // "dircolors(1)", the address, or the section's title
+        QUrl address;         // of a web page
+        int section = -1;     // the page position of a section of this page
+        bool known = true;    // false while man is asked whether the page exists
+        bool missing = false; // man finds no such page
     };
 
     // The link at a page position; with a point, only when the point is over its characters.
@@ -61,6 +72,11 @@ class PageLinks : public QObject
     void showPointer(const QPoint& point, Qt::KeyboardModifiers modifiers);
     bool offerInMenu(int position, std::optional<QPoint> point, const QPoint& globalPoint);
     void answered(const QString& name, const QString& section, bool found);
+    void select(const std::optional<Reference>& reference);
+    void tellMissing(const QString& caption);
+    // Marks the references on the screen, once the screen has changed.
+    void markSoon();
+    void mark();
 
     text::PageArea* m_area;
     PageIndex* m_index;
@@ -69,6 +85,9 @@ class PageLinks : public QObject
     std::optional<Link> m_followWhenFound;
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_menuEntry;
+    bool m_markDue = false;
+    // What the marks were made for: the document, its revision and the positions on the screen.
+    std::tuple<const void*, int, int, int> m_marked{};
 };
 
 } // namespace pages::navigation

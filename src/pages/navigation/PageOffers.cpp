@@ -148,11 +148,11 @@ bool PageOffers::steer(int key)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // With no offer chosen, Return is the field's, which does nothing with it.
-        if (row == -1)
-            return false;
-        take(current);
-        return true;
+        // The chosen offer goes into the field, whose Return then views it.
+        if (row != -1)
+            choose(current);
+        hide();
+        return false;
     case Qt::Key_Escape:
         hide();
         return true;
@@ -183,6 +183,10 @@ bool PageOffers::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        // Return views what the field holds: an index read later offers nothing for it.
+        if (event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            m_typed.clear();
         if (!isVisible() || modifiers != Qt::NoModifier)
             break;
         if (event->type() == QEvent::KeyPress)

@@ -13,9 +13,9 @@ class OfferRows;
 // Offers installed pages as the user types a page name: "printf (3) — formatted output
 // conversion", in a list under the field. The list never takes the focus nor grabs the mouse or
 // the keyboard: the field keeps them, and hands the list Up, Down, Page Up, Page Down, Return
-// (once an offer is chosen) and Esc; Tab and a click elsewhere act as if there were no offers,
-// and close them. Choosing one puts its words ("3 printf") into the field; viewing it is still
-// the View button's work. The offers open only on what the user types, never on a name set from
+// and Esc; Tab and a click elsewhere act as if there were no offers, and close them. Choosing
+// one puts its words ("3 printf") into the field; Return then views the page the field names, as
+// the View button does. The offers open only on what the user types, never on a name set from
 // elsewhere. The index is read the first time the user goes to the field or types.
 class PageOffers : public QListView
 {

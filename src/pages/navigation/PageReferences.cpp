@@ -3,6 +3,7 @@
 #include "pages/text/PageArea.h"
 
 #include <QRegularExpression>
+#include <array>
 
 namespace pages::navigation
 {
@@ -54,6 +55,16 @@ const QRegularExpression& brokenEnd()
 {
     static const QRegularExpression expression =
         nameExpression("^\\s*([" NAME_CHARACTERS "]+)" SECTION);
+    return expression;
+}
+
+// The start of a name broken after a hyphen at a line end, followed by the rest of it and its
+// section at the start of the next line.
+const QRegularExpression& brokenAcross()
+{
+    static const QRegularExpression expression =
+        nameExpression("(?<![" NAME_CHARACTERS "])" NAME
+                       "[-\\x{2010}\\x{00AD}]\n\\s*[" NAME_CHARACTERS "]+" SECTION);
     return expression;
 }
 
@@ -114,6 +125,23 @@ std::optional<Reference> brokenReference(const std::optional<Line>& first,
     return reference;
 }
 
+const std::array<const QRegularExpression*, 3>& startsOfReferences()
+{
+    static const std::array<const QRegularExpression*, 3> expressions{
+        &pageReference(), &webAddress(), &brokenAcross()};
+    return expressions;
+}
+
+// The page's running head and foot ("LS(1)  User Commands  LS(1)") name the page itself: the
+// keys that go from reference to reference pass them by.
+bool inRunningTitle(const QString& page, qsizetype position)
+{
+    const qsizetype headEnd = page.indexOf(QLatin1Char('\n'));
+    const qsizetype footStart =
+        page.size() < 2 ? 0 : page.lastIndexOf(QLatin1Char('\n'), page.size() - 2) + 1;
+    return headEnd < 0 || position < headEnd || position >= footStart;
+}
+
 } // namespace
 
 std::optional<Reference> referenceAt(const text::PageArea& area, int position)
@@ -149,6 +177,68 @@ std::optional<Reference> referenceAt(const text::PageArea& area, int position)
             return Reference{{}, {}, address, {range}};
     }
     return std::nullopt;
+}
+
+std::optional<Reference> referenceAfter(const text::PageArea& area, int position)
+{
+    const QString page = area.text();
+    const qsizetype from = std::max<qsizetype>(position, page.indexOf(QLatin1Char('\n')) + 1);
+    std::optional<qsizetype> first;
+    for (const QRegularExpression* expression : startsOfReferences()) {
+        const auto match = expression->match(page, from);
+        if (match.hasMatch() && !inRunningTitle(page, match.capturedStart()) &&
+            (!first || match.capturedStart() < *first))
+            first = match.capturedStart();
+    }
+    return first ? referenceAt(area, int(*first)) : std::nullopt;
+}
+
+std::optional<Reference> referenceBefore(const text::PageArea& area, int position)
+{
+    const QString page = area.text();
+    // Looked for in stretches going back from position, so that the page's start is read only
+    // when no reference stands nearer.
+    constexpr qsizetype stretch = 16384;
+    for (qsizetype from = position; from > 0;) {
+        const qsizetype start = std::max<qsizetype>(0, from - stretch);
+        std::optional<qsizetype> last;
+        // Enough past from for a reference that starts before it to end.
+        const QStringView near = QStringView(page).first(std::min(page.size(), from + 512));
+        for (const QRegularExpression* expression : startsOfReferences())
+            for (auto it = expression->globalMatch(near, start); it.hasNext();) {
+                const auto match = it.next();
+                if (match.capturedStart() >= from)
+                    break;
+                if (inRunningTitle(page, match.capturedStart()))
+                    continue;
+                if (!last || match.capturedStart() > *last)
+                    last = match.capturedStart();
+            }
+        if (last)
+            return referenceAt(area, int(*last));
+        from = start;
+    }
+    return std::nullopt;
+}
+
+std::vector<text::TextRange> referencesIn(const text::PageArea& area, int first, int last)
+{
+    std::vector<text::TextRange> ranges;
+    for (auto line = area.lineAt(first); line && line->position <= last;
+         line = lineAfter(area, *line)) {
+        if (line->position == 0)
+            continue; // the running head, which names the page itself
+        for (const QRegularExpression* expression : {&pageReference(), &webAddress()})
+            for (auto it = expression->globalMatch(line->text); it.hasNext();) {
+                const auto match = it.next();
+                if (const auto reference =
+                        referenceAt(area, line->position + int(match.capturedStart())))
+                    ranges.insert(ranges.end(), reference->ranges.begin(), reference->ranges.end());
+            }
+        if (const auto broken = brokenReference(line, lineAfter(area, *line)))
+            ranges.insert(ranges.end(), broken->ranges.begin(), broken->ranges.end());
+    }
+    return ranges;
 }
 
 } // namespace pages::navigation

@@ -223,6 +223,24 @@ void PageArea::setMatches(const std::vector<TextRange>& ranges, const QColor& co
     PageFormats::of(document())->setMatches(std::move(inDocument), colour);
 }
 
+void PageArea::setLinks(const std::vector<TextRange>& ranges)
+{
+    // Light enough to be seen on the page's blue (5.2 to 1).
+    static const QColor linkColour(0x9f, 0xd8, 0xff);
+    const PageBlocks* blocks = PageBlocks::of(document());
+    QList<QTextEdit::ExtraSelection> links;
+    for (const TextRange& range : ranges) {
+        QTextEdit::ExtraSelection link{QTextCursor(document()), {}};
+        link.cursor.setPosition(blocks->toDocument(range.start));
+        link.cursor.setPosition(blocks->toDocument(range.end()), QTextCursor::KeepAnchor);
+        link.format.setFontUnderline(true);
+        link.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        link.format.setUnderlineColor(linkColour);
+        links.append(link);
+    }
+    setExtraSelections(links);
+}
+
 void PageArea::select(TextRange range)
 {
     const PageBlocks* blocks = PageBlocks::of(document());

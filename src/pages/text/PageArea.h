@@ -45,6 +45,9 @@ class PageArea : public QPlainTextEdit
     std::vector<TextRange> matches() const;
     void setMatches(const std::vector<TextRange>& ranges, const QColor& colour);
 
+    // Marks the page's references on the screen as links: underlined in the link colour, the
+    // text keeping its own colour and weight.
+    void setLinks(const std::vector<TextRange>& ranges);
     // Selects a range and scrolls it into view; a range of no length places the cursor.
     void select(TextRange range);
     // Places the cursor at a page position and scrolls its line to the top.

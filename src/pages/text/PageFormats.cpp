@@ -16,6 +16,9 @@ namespace pages::text
 namespace
 {
 
+// Behind a match: the pure red reads on black at 5.25 to 1, on the page's blue at 1.6 to 1.
+const QColor matchBand(Qt::black);
+
 // The first run that ends after position; runs are sorted and do not overlap.
 template <class Run> auto firstEndingAfter(const std::vector<Run>& runs, int position)
 {
@@ -74,9 +77,16 @@ void PageFormats::makeFormats()
         }
         format.setFontUnderline(emphasis & Underline);
         m_plainFormats[emphasis] = format;
+    }
+    for (unsigned char emphasis = Plain; emphasis <= (Bold | Underline); ++emphasis) {
+        // Bold, as the thin strokes of a plain letter are painted a darker red than the colour
+        // itself: on the black band, 4.2 to 1 where bold strokes keep 5.25.
+        QTextCharFormat format = m_plainFormats[emphasis | Bold];
         format.setForeground(m_matchColour);
+        format.setBackground(matchBand);
         // Seen also by those who cannot tell the colour from the page's: a wave, unlike the
         // straight line of underlined words, in the page's own text colour.
+        format.setFontUnderline(true);
         format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
         format.setUnderlineColor(m_area->palette().color(QPalette::Text));
         m_matchFormats[emphasis] = format;

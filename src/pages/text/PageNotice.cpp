@@ -75,10 +75,23 @@ void PageNotice::hold(const QString& text)
         qApp->installEventFilter(this);
 }
 
+void PageNotice::showUntilEnded(const QString& text)
+{
+    show(text);
+    m_untilEnded = true;
+}
+
+void PageNotice::end()
+{
+    if (std::exchange(m_untilEnded, false))
+        hide();
+}
+
 void PageNotice::show(const QString& text)
 {
     if (std::exchange(m_held, false))
         qApp->removeEventFilter(this);
+    m_untilEnded = false;
     // The new name is told to screen readers once; a label with a name of its own tells nothing
     // more when its text changes.
     setAccessibleName(text);

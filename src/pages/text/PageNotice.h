@@ -21,6 +21,9 @@ class PageNotice : public QLabel
     void tell(const QString& text);
     // A notice that stays until the reader acts: a key, a click or the wheel, anywhere.
     void hold(const QString& text);
+    // A notice that stays until it is ended ("Opening printf(3)…"), or another is told.
+    void showUntilEnded(const QString& text);
+    void end();
     // How long a notice stays; the tests' own is shorter.
     static void setShownMs(int ms);
 
@@ -35,6 +38,7 @@ class PageNotice : public QLabel
     QPlainTextEdit* m_area;
     QPropertyAnimation* m_fading;
     bool m_held = false;
+    bool m_untilEnded = false;
 };
 
 } // namespace pages::text
