@@ -29,6 +29,7 @@ class LinksTest : public WindowTest
     void missingPageIsTold_data();
     void missingPageIsTold();
     void referencesLookLikeLinks();
+    void marksGoWithTheirPage();
     void sectionsOfThePageItself();
     void namesInEveryScript_data();
     void namesInEveryScript();
@@ -351,6 +352,29 @@ void LinksTest::referencesLookLikeLinks()
     QTest::keyClick(menu, Qt::Key_Return);
     QVERIFY(!shown.isEmpty() || shown.wait(20000));
     QCOMPARE(window->ManPageField()->text(), QStringLiteral("1 tarvfix"));
+}
+
+// The marks belong to the page shown: a page viewed after, kept or dropped, has marks of its own.
+void LinksTest::marksGoWithTheirPage()
+{
+    showLinksPage();
+    PageArea* area = window->editarea();
+    QTRY_VERIFY(!area->extraSelections().isEmpty());
+    viewPage(window, "tarvfix");
+    QTRY_VERIFY(!area->extraSelections().isEmpty()); // tarvfix(3) in SEE ALSO
+    for (const auto& link : area->extraSelections())
+        QCOMPARE(link.cursor.document(), area->document());
+    {
+        QTemporaryDir tools;
+        writeTool(tools.path(), "man", "kill -SEGV $$\n"); // the earlier page comes back
+        ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+        RecordingDialogs dialogs;
+        viewPage(window, "tarvlinks");
+    }
+    area->viewport()->grab();
+    QTRY_VERIFY(!area->extraSelections().isEmpty());
+    for (const auto& link : area->extraSelections())
+        QCOMPARE(link.cursor.document(), area->document());
 }
 
 // "described under OPTIONS", "see EXIT STATUS below": the page's own sections are gone to.

@@ -169,7 +169,6 @@ void mainWindow::CreateControls0()
         labelPalette.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(labelPalette);
     }
-    label->installEventFilter(this);
     // The label overlaps the field's left end; clicks there belong to the field.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -474,7 +474,7 @@ xdotool key Return # views the page found first
 sleep 1.5
 shot 16-opened
 [ "$(red_pixels)" -gt 20 ] || fail "the matches are not coloured in the page viewed"
-xdotool key Tab Tab ctrl+c # from the field to the page, whose selection is copied
+xdotool key ctrl+c # the page found has the focus: its selection is copied
 sleep 0.3
 [ "$(clipboard)" = needle ] || fail "the match is not selected: '$(clipboard)'"
 xdotool key F3 ctrl+c
@@ -654,6 +654,7 @@ children="$app"
 main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
 sleep 1
 shot 21-start
+click 400 300 # into the page; Ctrl+L goes to the field
 xdotool key ctrl+l
 xdotool type --delay 20 tarvlinks
 xdotool key Return
@@ -695,11 +696,13 @@ xdotool key slash
 window_titled Search >/dev/null || fail "/ in the page opened no Search window"
 xdotool key Escape
 window_gone Search || fail "Esc did not close the Search window"
+click 400 300 # with no window manager, the closed window took the keyboard's focus along
 xdotool key ctrl+shift+a
 window_titled "All pages" >/dev/null || fail "no All pages window"
 xdotool type --delay 20 tarvf
 xdotool key Escape
 window_gone "All pages" || fail "Esc did not put All pages away"
+click 400 300
 xdotool key ctrl+shift+a
 window_titled "All pages" >/dev/null || fail "All pages did not come back"
 xdotool key ctrl+c
@@ -707,6 +710,7 @@ sleep 0.3
 [ "$(clipboard)" = tarvf ] || fail "All pages forgot its filter: $(clipboard)"
 xdotool key Escape
 window_gone "All pages" || fail "Esc did not put All pages away again"
+click 400 300
 xdotool key F1
 sleep 2
 xdotool key ctrl+l ctrl+c

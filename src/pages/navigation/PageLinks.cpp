@@ -39,6 +39,10 @@ PageLinks::PageLinks(text::PageArea* area, PageIndex* index)
     area->installEventFilter(this);
     connect(m_checks, &PageChecks::answered, this, &PageLinks::answered);
     connect(area, &QPlainTextEdit::updateRequest, this, &PageLinks::markSoon);
+    connect(area, &text::PageArea::pageReplaced, this, [this] {
+        m_marked = {}; // a new page may come at the address of the old one
+        markSoon();
+    });
 }
 
 void PageLinks::markSoon()

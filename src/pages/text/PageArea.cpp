@@ -91,6 +91,7 @@ void PageArea::beginPage(Placement placement)
     // The earlier page stays aside until the new one is known to be good.
     m_earlier = document();
     m_earlier->setParent(this);
+    dropLinks();
     setDocument(newPage());
     // Meanwhile the scroll bar spans the page's lines without the text area laying out its
     // last screen of them for every piece, which is most of what a piece costs: that is done
@@ -134,6 +135,7 @@ void PageArea::endPage(bool keep)
         document()->setModified(false);
     } else {
         emit pageReplaced();
+        dropLinks();
         setDocument(m_earlier);
         PageBlocks::of(document())->countLines();
     }
@@ -174,6 +176,7 @@ void PageArea::showFromBehind()
     emit pageReplaced();
     m_behind->setUndoRedoEnabled(true);
     m_behind->setModified(false);
+    dropLinks();
     setDocument(std::exchange(m_behind, nullptr));
     PageBlocks::of(document())->countLines();
     delete shown;
@@ -239,6 +242,12 @@ void PageArea::setLinks(const std::vector<TextRange>& ranges)
         links.append(link);
     }
     setExtraSelections(links);
+}
+
+// The marks hold cursors of the page shown: they go before it does.
+void PageArea::dropLinks()
+{
+    setExtraSelections({});
 }
 
 void PageArea::select(TextRange range)

@@ -86,6 +86,7 @@ class PageArea : public QPlainTextEdit
     // The document pieces go into: the one behind, or the one shown.
     QTextDocument* arriving() const;
     void showFromBehind();
+    void dropLinks();
     void followReadingAtEnd();
     void selectLines(int to);
 
