@@ -128,9 +128,9 @@ void PageOutline::keepLine(const Line& line)
         m_heads = QString();
         return;
     }
-    const QString head = SourceTerms::plain(line.text.mid(line.indent, headLength));
-    m_lines.push_back({line.position, line.indent, m_heads.size(), int(head.size())});
-    m_heads += head;
+    const qsizetype from = m_heads.size();
+    SourceTerms::appendPlain(m_heads, line.text.mid(line.indent, headLength));
+    m_lines.push_back({line.position, line.indent, from, int(m_heads.size() - from)});
 }
 
 void PageOutline::setSource(const QString& pageWords)
@@ -249,7 +249,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
             qsizetype headEnd = head.indexOf(QLatin1Char(' '), h);
             termEnd = termEnd < 0 ? term.size() : termEnd;
             headEnd = headEnd < 0 ? head.size() : headEnd;
-            if (term.mid(t, termEnd - t) != head.mid(h, headEnd - h))
+            // The head's last word may be cut where the head ends.
+            const QStringView termWord = term.mid(t, termEnd - t);
+            const QStringView headWord = head.mid(h, headEnd - h);
+            const bool atHeadEnd = headEnd == head.size() && head.size() >= headLength - 1;
+            if (termWord != headWord && !(atHeadEnd && termWord.startsWith(headWord)))
                 return found;
             found.length = headEnd;
             if (termEnd == term.size() || headEnd == head.size()) {
@@ -318,10 +322,12 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
         if (!found)
             continue;
         const Head& head = m_lines[size_t(found->first)];
-        placed.push_back(
-            {Level(int(term.level)),
-             headOf(size_t(found->first)).left(found->second).left(longestTitle).toString(),
-             head.position, int(t)});
+        const QStringView shown = headOf(size_t(found->first)).left(found->second);
+        const bool goesOn = shown.size() == headOf(size_t(found->first)).size() &&
+                            term.text.size() > shown.size() && term.text.startsWith(shown);
+        placed.push_back({Level(int(term.level)),
+                          (goesOn ? QStringView(term.text) : shown).left(longestTitle).toString(),
+                          head.position, int(t)});
         from = found->first + 1;
     }
     // A source that the page's text does not show (another page's, say) leaves the layout's.

@@ -120,7 +120,9 @@ class PageOutline : public QObject
         int length = 0;
     };
     static constexpr size_t mostLines = 100'000;
-    static constexpr qsizetype headLength = 120;
+    // Enough for a term's first words; a term that goes on past a line's head is titled by the
+    // source's words.
+    static constexpr qsizetype headLength = 40;
     std::vector<Head> m_lines;
     QString m_heads;
     bool m_tooManyLines = false;
