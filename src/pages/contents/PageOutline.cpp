@@ -270,7 +270,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
                m_lines[line - 1].indent != m_lines[line].indent;
     };
     // The line a term stands on from a line on and before another: the first that shows it
-    // whole, or else the first paragraph that starts with its first word.
+    // whole, or else the first paragraph that starts with its first word. A source made to
+    // defeat this (thousands of terms whose first word starts thousands of lines) has its
+    // terms looked for up to a number of lines tried, so that the window is never held long.
+    constexpr int mostTried = 1'000'000;
+    int tried = 0;
     const auto find = [&](const SourceTerms::Term& term, int from, int before,
                           bool atMargin) -> std::optional<std::pair<int, qsizetype>> {
         const auto candidates = linesByFirstWord.constFind(firstWord(term.text));
@@ -278,7 +282,7 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
             return std::nullopt;
         std::optional<std::pair<int, qsizetype>> partly;
         for (auto line = std::lower_bound(candidates->begin(), candidates->end(), from);
-             line != candidates->end() && *line < before; ++line) {
+             line != candidates->end() && *line < before && tried < mostTried; ++line, ++tried) {
             if ((m_lines[size_t(*line)].indent == 0) != atMargin)
                 continue;
             const Shown shown = fit(term.text, size_t(*line));
