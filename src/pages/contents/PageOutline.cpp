@@ -130,7 +130,8 @@ void PageOutline::keepLine(const Line& line)
     }
     const qsizetype from = m_heads.size();
     SourceTerms::appendPlain(m_heads, line.text.mid(line.indent, headLength));
-    m_lines.push_back({line.position, line.indent, from, int(m_heads.size() - from)});
+    m_lines.push_back({line.position, line.indent, from, int(m_heads.size() - from),
+                       line.text.size() - line.indent > headLength});
 }
 
 void PageOutline::setSource(const QString& pageWords)
@@ -252,7 +253,7 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
             // The head's last word may be cut where the head ends.
             const QStringView termWord = term.mid(t, termEnd - t);
             const QStringView headWord = head.mid(h, headEnd - h);
-            const bool atHeadEnd = headEnd == head.size() && head.size() >= headLength - 1;
+            const bool atHeadEnd = headEnd == head.size() && m_lines[line].cut;
             if (termWord != headWord && !(atHeadEnd && termWord.startsWith(headWord)))
                 return found;
             found.length = headEnd;

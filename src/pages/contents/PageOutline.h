@@ -118,6 +118,7 @@ class PageOutline : public QObject
         int indent = 0;
         qsizetype from = 0;
         int length = 0;
+        bool cut = false; // the line goes on past its head
     };
     static constexpr size_t mostLines = 100'000;
     // Enough for a term's first words; a term that goes on past a line's head is titled by the
