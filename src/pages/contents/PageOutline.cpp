@@ -227,9 +227,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
     const auto headOf = [this](size_t line) {
         return QStringView(m_heads).mid(m_lines[line].from, m_lines[line].length);
     };
+    // Lines are found by the start of their first word: a long one may be cut with the head.
+    constexpr qsizetype keyLength = 24;
     const auto firstWord = [](QStringView text) {
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        return blank < 0 ? text : text.left(blank);
+        return (blank < 0 ? text : text.left(blank)).left(keyLength);
     };
     QHash<QStringView, std::vector<int>> linesByFirstWord;
     for (size_t line = 0; line < m_lines.size(); ++line)
