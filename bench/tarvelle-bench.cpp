@@ -567,7 +567,12 @@ int main(int argc, char* argv[])
                        "Only view this page once, as man finds it, and tell the "
                        "View's figures and the peak memory.",
                        "page"});
+    options.addOption({"contents-only", "Only tell contents_ms, the contents of bash(1)."});
     options.process(app);
+    if (options.isSet("contents-only")) {
+        report("contents_ms", contentsMs());
+        return 0;
+    }
     if (options.isSet("view-only")) {
         qputenv("MANPATH", qgetenv("TARVELLE_BENCH_MANPATH"));
         const ViewTimes times = viewOnce(window, options.value("view-only"));

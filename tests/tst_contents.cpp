@@ -26,6 +26,7 @@ class ContentsTest : public WindowTest
     void sourceTerms();
     void outlineOfAPageInAnyPieces();
     void outlineOfNoPageIsBounded();
+    void sourceOfThousandsOfTermsIsBounded();
     void filterRanksWhatIsTyped_data();
     void filterRanksWhatIsTyped();
     void keyboardGoesToAnEntry();
@@ -235,6 +236,29 @@ void ContentsTest::outlineOfNoPageIsBounded()
     QVERIFY(outline.entries().size() >= PageOutline::mostEntries);
     QVERIFY(outline.entries().size() < PageOutline::mostEntries + 5'000);
     QCOMPARE(outline.entries().front().title, "LINE 0");
+}
+
+// A source of more tags than any page, each the first word of thousands of lines: the terms and
+// the entries stop at the bound, and each entry stands on a line of its own, in order.
+void ContentsTest::sourceOfThousandsOfTermsIsBounded()
+{
+    QByteArray source;
+    for (size_t tag = 0; tag < PageOutline::mostEntries + 5'000; ++tag)
+        source += ".TP\n.B \\-x\ntext\n";
+    pages::contents::SourceTerms terms;
+    terms.take(source);
+    terms.finish();
+    QCOMPARE(terms.terms().size(), pages::contents::SourceTerms::mostTerms);
+    QString text = "HEADER(1)   Header   HEADER(1)\n";
+    for (size_t line = 0; line < 30'000; ++line)
+        text += "       -x     text\n";
+    PageOutline outline;
+    outline.take(0, text, {});
+    outline.place(terms.terms());
+    QVERIFY(outline.fromSource());
+    QVERIFY(outline.entries().size() <= PageOutline::mostEntries);
+    for (size_t i = 1; i < outline.entries().size(); ++i)
+        QVERIFY(outline.entries()[i].position > outline.entries()[i - 1].position);
 }
 
 void ContentsTest::filterRanksWhatIsTyped_data()

@@ -311,7 +311,8 @@ void mainWindow::addNavigation()
     auto* drops = new navigation::PageDrops(this, {ManPageField(), editarea()->viewport()});
     connect(drops, &navigation::PageDrops::dropped, this, &mainWindow::viewPage);
     new navigation::PageOffers(ManPageField(), index);
-    // The page's outline is made while the page arrives, and from its source beside it.
+    // The page's outline is made while the page arrives; it knows the words whose source it
+    // reads when its entries are wanted.
     connect(editarea(), &PageArea::appended, this,
             [this](QTextDocument* page, int start, QStringView text,
                    const std::vector<text::EmphasisRun>& emphasis) {

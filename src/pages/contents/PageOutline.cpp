@@ -128,9 +128,10 @@ void PageOutline::keepLine(const Line& line)
         m_heads = QString();
         return;
     }
-    const QString head = SourceTerms::plain(line.text.mid(line.indent, headLength));
-    m_lines.push_back({line.position, line.indent, m_heads.size(), int(head.size())});
-    m_heads += head;
+    const qsizetype from = m_heads.size();
+    SourceTerms::appendPlain(m_heads, line.text.mid(line.indent, headLength));
+    m_lines.push_back({line.position, line.indent, from, int(m_heads.size() - from),
+                       line.text.size() - line.indent > headLength});
 }
 
 void PageOutline::setSource(const QString& pageWords)
@@ -226,9 +227,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
     const auto headOf = [this](size_t line) {
         return QStringView(m_heads).mid(m_lines[line].from, m_lines[line].length);
     };
+    // Lines are found by the start of their first word: a long one may be cut with the head.
+    constexpr qsizetype keyLength = 24;
     const auto firstWord = [](QStringView text) {
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        return blank < 0 ? text : text.left(blank);
+        return (blank < 0 ? text : text.left(blank)).left(keyLength);
     };
     QHash<QStringView, std::vector<int>> linesByFirstWord;
     for (size_t line = 0; line < m_lines.size(); ++line)
@@ -249,7 +252,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
             qsizetype headEnd = head.indexOf(QLatin1Char(' '), h);
             termEnd = termEnd < 0 ? term.size() : termEnd;
             headEnd = headEnd < 0 ? head.size() : headEnd;
-            if (term.mid(t, termEnd - t) != head.mid(h, headEnd - h))
+            // The head's last word may be cut where the head ends.
+            const QStringView termWord = term.mid(t, termEnd - t);
+            const QStringView headWord = head.mid(h, headEnd - h);
+            const bool atHeadEnd = headEnd == head.size() && m_lines[line].cut;
+            if (termWord != headWord && !(atHeadEnd && termWord.startsWith(headWord)))
                 return found;
             found.length = headEnd;
             if (termEnd == term.size() || headEnd == head.size()) {
@@ -266,7 +273,11 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
                m_lines[line - 1].indent != m_lines[line].indent;
     };
     // The line a term stands on from a line on and before another: the first that shows it
-    // whole, or else the first paragraph that starts with its first word.
+    // whole, or else the first paragraph that starts with its first word. A source made to
+    // defeat this (thousands of terms whose first word starts thousands of lines) has its
+    // terms looked for up to a number of lines tried, so that the window is never held long.
+    constexpr int mostTried = 1'000'000;
+    int tried = 0;
     const auto find = [&](const SourceTerms::Term& term, int from, int before,
                           bool atMargin) -> std::optional<std::pair<int, qsizetype>> {
         const auto candidates = linesByFirstWord.constFind(firstWord(term.text));
@@ -274,7 +285,7 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
             return std::nullopt;
         std::optional<std::pair<int, qsizetype>> partly;
         for (auto line = std::lower_bound(candidates->begin(), candidates->end(), from);
-             line != candidates->end() && *line < before; ++line) {
+             line != candidates->end() && *line < before && tried < mostTried; ++line, ++tried) {
             if ((m_lines[size_t(*line)].indent == 0) != atMargin)
                 continue;
             const Shown shown = fit(term.text, size_t(*line));
@@ -318,10 +329,12 @@ void PageOutline::place(const std::vector<SourceTerms::Term>& terms)
         if (!found)
             continue;
         const Head& head = m_lines[size_t(found->first)];
-        placed.push_back(
-            {Level(int(term.level)),
-             headOf(size_t(found->first)).left(found->second).left(longestTitle).toString(),
-             head.position, int(t)});
+        const QStringView shown = headOf(size_t(found->first)).left(found->second);
+        const bool goesOn = shown.size() == headOf(size_t(found->first)).size() &&
+                            term.text.size() > shown.size() && term.text.startsWith(shown);
+        placed.push_back({Level(int(term.level)),
+                          (goesOn ? QStringView(term.text) : shown).left(longestTitle).toString(),
+                          head.position, int(t)});
         from = found->first + 1;
     }
     // A source that the page's text does not show (another page's, say) leaves the layout's.

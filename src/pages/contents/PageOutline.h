@@ -118,9 +118,12 @@ class PageOutline : public QObject
         int indent = 0;
         qsizetype from = 0;
         int length = 0;
+        bool cut = false; // the line goes on past its head
     };
     static constexpr size_t mostLines = 100'000;
-    static constexpr qsizetype headLength = 120;
+    // Enough for a term's first words; a term that goes on past a line's head is titled by the
+    // source's words.
+    static constexpr qsizetype headLength = 40;
     std::vector<Head> m_lines;
     QString m_heads;
     bool m_tooManyLines = false;

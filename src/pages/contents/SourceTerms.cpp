@@ -530,6 +530,17 @@ QString SourceTerms::plain(QStringView text)
 {
     QString out;
     out.reserve(text.size());
+    appendPlain(out, text);
+    return out;
+}
+
+void SourceTerms::appendPlain(QString& out, QStringView text)
+{
+    // Written in place: a line's characters are never more than it has.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* const first = out.data() + start;
+    QChar* end = first;
     bool blank = true; // no blank at the start
     for (const QChar c : text) {
         QChar plainChar = c;
@@ -559,16 +570,16 @@ QString SourceTerms::plain(QStringView text)
         }
         if (plainChar.isSpace()) {
             if (!blank)
-                out += QLatin1Char(' ');
+                *end++ = QLatin1Char(' ');
             blank = true;
             continue;
         }
-        out += plainChar;
+        *end++ = plainChar;
         blank = false;
     }
-    if (out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
-    return out;
+    if (end > first && end[-1] == QLatin1Char(' '))
+        --end;
+    out.truncate(start + (end - first));
 }
 
 } // namespace pages::contents

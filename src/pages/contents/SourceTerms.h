@@ -33,8 +33,10 @@ class SourceTerms
     // The text a terminal shows for a line of roff text, escapes resolved (\fB, \-, \(aq, \*(lq,
     // strings the page defines...), hyphens and quotes made plain ASCII, blanks single.
     QString shown(QStringView text) const;
-    // The same characters as shown() makes, for text a terminal shows.
+    // The same characters as shown() makes, for text a terminal shows; appendPlain() puts them
+    // at the end of a text.
     static QString plain(QStringView text);
+    static void appendPlain(QString& out, QStringView text);
 
   private:
     // A list of mdoc's, and whether its items have heads that name what they define.
