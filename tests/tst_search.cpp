@@ -98,6 +98,7 @@ class SearchTest : public WindowTest
     void formattedByMandocAndMan();
     void indexingOrder();
     void resultsFollowTheIndex();
+    void installedAndRemovedPagesAreSeen();
     void expression_data();
     void expression();
     void pagesChangedRemovedAndAdded();
@@ -354,6 +355,25 @@ void SearchTest::resultsFollowTheIndex()
     QCOMPARE(window->Results()->currentIndex().row(), 1);
     QCOMPARE(window->hits()->hit(1).page, selected);
     QTRY_COMPARE(window->Found()->text(), QStringLiteral("4 pages found."));
+}
+
+void SearchTest::installedAndRemovedPagesAreSeen()
+{
+    pages->add("tarvold", "a page there from the start", {"A pistachio."});
+    pages->add("tarvgoing", "a page removed later", {"A pistachio."});
+    QVERIFY(updated());
+    QCOMPARE(search("pistachio"), (QStringList{"tarvgoing(1)", "tarvold(1)"}));
+
+    // Installed and removed while the program runs: the list follows, no update asked for.
+    pages->add("tarvnew", "a page installed later", {"A pistachio."});
+    QVERIFY(QFile::remove(pages->path("tarvgoing")));
+    auto listed = [this] {
+        QStringList pages = found();
+        pages.sort();
+        return pages;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{"tarvnew(1)", "tarvold(1)"}), 60000);
+    QTRY_COMPARE(searchWindow()->Found()->text(), QStringLiteral("2 pages found."));
 }
 
 void SearchTest::expression_data()

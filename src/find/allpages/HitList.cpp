@@ -27,6 +27,17 @@ void HitList::add(const QList<Hit>& hits)
 void HitList::renew(const QList<Hit>& hits, int kept)
 {
     kept = std::clamp(kept, 0, rowCount());
+    // A page no longer found (taken out of the index) goes, also from the rows kept.
+    QSet<QString> found;
+    for (const Hit& hit : hits)
+        found.insert(hit.words);
+    for (int row = kept - 1; row >= 0; --row)
+        if (!found.contains(m_hits[size_t(row)].words)) {
+            beginRemoveRows({}, row, row);
+            m_hits.erase(m_hits.begin() + row);
+            endRemoveRows();
+            --kept;
+        }
     QSet<QString> shown;
     for (int row = 0; row < kept; ++row)
         shown.insert(m_hits[size_t(row)].words);

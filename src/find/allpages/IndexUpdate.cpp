@@ -9,7 +9,10 @@
 #include "pages/mainWindow.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +29,8 @@ constexpr int notFoundStatus = 127;
 // Pages handed to the writer and not yet committed, with their text: no more are formatted
 // until it catches up, which bounds the memory they take.
 constexpr int mostQueued = 200;
+// A package installs its pages within seconds: an update starts once they have settled.
+constexpr int changeSettlesMs = 3000;
 // The pace of an update is told once it has gone on this long.
 constexpr qint64 paceKnownMs = 3000;
 
@@ -62,6 +67,9 @@ struct IndexUpdate::Job {
 IndexUpdate::IndexUpdate() : QObject(QCoreApplication::instance())
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
+    m_afterChange.setSingleShot(true);
+    m_afterChange.setInterval(changeSettlesMs);
+    connect(&m_afterChange, &QTimer::timeout, this, &IndexUpdate::changed);
 }
 
 IndexUpdate::~IndexUpdate()
@@ -103,6 +111,7 @@ void IndexUpdate::start()
         connect(m_writer, &IndexWriter::committed, this, [this](int pages, int unformatted) {
             m_progress.indexed = m_indexedBefore + pages;
             m_progress.unformatted = unformatted;
+            ++m_progress.changes;
             const qint64 elapsed = m_sincePlan.isValid() ? m_sincePlan.elapsed() : 0;
             m_progress.msLeft = pages > 0 && elapsed >= paceKnownMs
                                     ? qint64(double(m_progress.total - m_progress.indexed) *
@@ -122,8 +131,10 @@ void IndexUpdate::start()
             });
         m_thread->start();
     }
-    m_progress = Progress();
-    m_progress.running = true;
+    Progress fresh;
+    fresh.changes = m_progress.changes;
+    fresh.running = true;
+    m_progress = fresh;
     m_problem.clear();
     m_finishing = false;
     m_todo.clear();
@@ -153,8 +164,60 @@ void IndexUpdate::startUnlessRecent()
         start();
 }
 
+void IndexUpdate::watch(const QStringList& folders)
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                [this] { m_afterChange.start(); });
+    }
+    QStringList wanted;
+    for (const QString& top : folders) {
+        const QDir root(top);
+        if (!root.exists())
+            continue;
+        wanted.append(root.absolutePath());
+        for (const QString& section :
+             root.entryList({QStringLiteral("man*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            wanted.append(root.absoluteFilePath(section));
+    }
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString& folder : watched)
+        if (!wanted.contains(folder))
+            gone.append(folder);
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList added;
+    for (const QString& folder : wanted)
+        if (!watched.contains(folder))
+            added.append(folder);
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void IndexUpdate::changed()
+{
+    // Only a folder changed since the last listing counts: a folder that went, as a whole
+    // manual, is no change of pages, and one changed before the listing is in the index.
+    const QStringList folders = m_watcher->directories();
+    const bool newer = std::any_of(folders.begin(), folders.end(), [this](const QString& folder) {
+        const QFileInfo info(folder);
+        return info.exists() && info.lastModified().toMSecsSinceEpoch() >= m_listedAt;
+    });
+    if (!newer)
+        return;
+    if (m_progress.running)
+        m_changedMeanwhile = true;
+    else
+        start();
+}
+
 void IndexUpdate::plan(const QStringList& folders)
 {
+    m_listedAt = QDateTime::currentMSecsSinceEpoch();
+    m_changedMeanwhile = false;
+    watch(folders);
     const QString path = TextIndex::defaultPath();
     const bool anew = std::exchange(m_anew, false);
     inWriter([this, writer = m_writer, path, folders, anew] {
@@ -175,6 +238,8 @@ void IndexUpdate::plan(const QStringList& folders)
             m_next = 0;
             m_progress.total = plan->total;
             m_indexedBefore = m_progress.indexed = plan->total - int(m_todo.size());
+            // Pages gone are taken out by now.
+            ++m_progress.changes;
             m_sincePlan.start();
             emit progressed();
             runJobs();
@@ -344,6 +409,8 @@ void IndexUpdate::stop()
 {
     if (!m_progress.running)
         return;
+    // The reader's stop holds until the next use, also against pages installed meanwhile.
+    m_changedMeanwhile = false;
     delete m_manpath;
     finish();
 }
@@ -369,7 +436,7 @@ void IndexUpdate::finish()
             m_sinceEnd.start();
             emit progressed();
             emit ended();
-            if (m_anew)
+            if (m_anew || std::exchange(m_changedMeanwhile, false))
                 start();
         });
     });

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
+class QFileSystemWatcher;
 class QTemporaryDir;
 class QThread;
 
@@ -32,7 +34,8 @@ class IndexWriter;
 // formats the pages, many for one start, at low priority, as many at once as there are
 // processors; man formats those that mandoc cannot, and every page when mandoc is not
 // installed. Storing runs in a thread of its own. Stopping keeps what is stored, and the next
-// update goes on from there. One for the application.
+// update goes on from there. The manual's folders are watched: pages installed or removed start
+// an update, or another one after the update running. One for the application.
 class IndexUpdate : public QObject
 {
     Q_OBJECT
@@ -45,6 +48,8 @@ class IndexUpdate : public QObject
         int formattedByMan = 0;
         // How long the rest should take at the pace so far; negative while unknown.
         qint64 msLeft = -1;
+        // Counts the changes to the index: pages stored, or taken out.
+        int changes = 0;
         bool running = false;
         // Another copy of the program is updating the index.
         bool elsewhere = false;
@@ -79,6 +84,9 @@ class IndexUpdate : public QObject
     IndexUpdate();
     ~IndexUpdate() override;
     void plan(const QStringList& folders);
+    // Watches the folders and their section folders for pages installed or removed.
+    void watch(const QStringList& folders);
+    void changed();
     void runJobs();
     bool startBatch();
     void startMan(const PageFile& file, bool fallback);
@@ -103,6 +111,11 @@ class IndexUpdate : public QObject
     // Pages and links handed to the writer since the plan; those beyond the committed ones wait
     // in its queue, with their text.
     int m_handed = 0;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer m_afterChange;
+    // When the last update listed the pages' files, in milliseconds since the epoch.
+    qint64 m_listedAt = 0;
+    bool m_changedMeanwhile = false;
     Progress m_progress;
     QElapsedTimer m_sinceEnd;
     QElapsedTimer m_sincePlan;

@@ -281,7 +281,7 @@ bool SearchAllPagesWindow::startSearch(const QString& typed, bool byWords, bool 
     }
     m_renewal = renewal;
     m_renewed.clear();
-    m_searchedIndexed = IndexUpdate::instance()->progress().indexed;
+    m_searchedChanges = IndexUpdate::instance()->progress().changes;
     m_searchTime.start();
     if (renewal)
         connect(m_search, &TextSearch::found, this,
@@ -370,7 +370,7 @@ void SearchAllPagesWindow::renewSoon()
 {
     showFound();
     if (!m_pattern || m_renewing.isActive() ||
-        IndexUpdate::instance()->progress().indexed == m_searchedIndexed)
+        IndexUpdate::instance()->progress().changes == m_searchedChanges)
         return;
     m_renewing.start(int(std::max(renewMs, 2 * m_searchMs)));
 }

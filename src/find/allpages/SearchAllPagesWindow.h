@@ -78,8 +78,8 @@ class SearchAllPagesWindow : public framework::Window
     QList<Hit> m_renewed;
     QTimer m_renewing;
     std::optional<SearchEnd> m_end;
-    // Pages indexed when the pages listed were searched for, and how long that took.
-    int m_searchedIndexed = 0;
+    // The index's changes when the pages listed were searched for, and how long that took.
+    int m_searchedChanges = 0;
     QElapsedTimer m_searchTime;
     qint64 m_searchMs = 0;
 };
