@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -56,6 +57,15 @@ double processorMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of the programs this process started and waited for, in milliseconds.
+double toolsProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
@@ -156,6 +166,18 @@ Update update()
     QElapsedTimer timer;
     timer.start();
     const double processor = processorMs();
+    // A long build tells how far it is now and then.
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &loop, [&] {
+        const IndexUpdate::Progress& now = update->progress();
+        tell(QStringLiteral("%1 of %2 pages indexed after %3 s, %4 formatted by man, %5 MB")
+                 .arg(now.indexed)
+                 .arg(now.total)
+                 .arg(timer.elapsed() / 1000)
+                 .arg(now.formattedByMan)
+                 .arg(residentMb("VmRSS:"), 0, 'f', 0));
+    });
+    progress.start(30000);
     update->start();
     loop.exec();
     if (!update->problem().isEmpty())
@@ -534,14 +556,28 @@ void compareSourceWithRendered(int sample)
     report("choice_source_lines_held_percent", 100 * linesHeld / std::max(1, measured));
 }
 
+// Only the index's build is measured (--build-only).
+bool buildOnly = false;
+
 void measureIndex(const char* prefix, const QStringList& words, const QStringList& patterns,
                   int manKWords)
 {
+    const double tools = toolsProcessorMs();
     const Update build = update();
+    report(QByteArray(prefix).append("index_build_tools_cpu_s").constData(),
+           (toolsProcessorMs() - tools) / 1e3);
     report(QByteArray(prefix).append("index_build_s").constData(), build.seconds);
     report(QByteArray(prefix).append("index_pages").constData(), build.total);
     report(QByteArray(prefix).append("index_pages_per_s").constData(),
            build.total / std::max(build.seconds, 1e-9));
+    report(QByteArray(prefix).append("index_build_cpu_s").constData(), build.processorMs / 1e3);
+    report(QByteArray(prefix).append("index_build_peak_rss_mb").constData(), residentMb("VmHWM:"));
+    report(QByteArray(prefix).append("index_formatted_by_man").constData(),
+           IndexUpdate::instance()->progress().formattedByMan);
+    report(QByteArray(prefix).append("index_unformatted").constData(),
+           IndexUpdate::instance()->progress().unformatted);
+    if (buildOnly)
+        return;
     std::vector<double> updates;
     std::vector<double> processor;
     for (int i = 0; i < 5; ++i) {
@@ -636,7 +672,9 @@ int main(int argc, char* argv[])
     options.addOption(
         {"sample", "Pages of the system formatted to compare with their sources.", "count", "200"});
     options.addOption({"scale", "Measure on this many small pages instead.", "count"});
+    options.addOption({"build-only", "Measure the index's build alone."});
     options.process(app);
+    buildOnly = options.isSet("build-only");
 
     const QString cacheFolder = options.isSet("cache") ? options.value("cache") : cache.path();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
@@ -649,7 +687,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.isSet("system")) {
-        compareSourceWithRendered(options.value("sample").toInt());
+        if (!buildOnly)
+            compareSourceWithRendered(options.value("sample").toInt());
         measureIndex("search_", {"printf", "namespace", "zebra", "socket option"},
                      {"zebra", "[Ss]ocket\\(", "\\b[A-Z]{4,}_[A-Z]{4,}\\b", "^ +-[a-z], --[a-z]+"},
                      2);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "find/allpages/IndexUpdate.h"
+#include "find/allpages/PageFiles.h"
 #include "find/allpages/SearchAllPagesWindow.h"
 #include "find/allpages/TextIndex.h"
 #include "find/allpages/TextSearch.h"
@@ -57,6 +58,27 @@ class OwnPages
     {
         write(name, pageSource(name, "1", description, paragraphs));
     }
+    // A page compressed by a tool ("gzip", "xz") as packages install them.
+    void addCompressed(const QString& name, const QString& tool, const QString& description,
+                       const QStringList& paragraphs)
+    {
+        write(name, pageSource(name, "1", description, paragraphs));
+        QVERIFY(QProcess::execute(tool, {"-f", path(name)}) == 0);
+    }
+    // A page that includes its text from an xz file outside the section folders: man finds it,
+    // mandoc does not (it reads no xz), and man formats it in the end.
+    void addForManOnly(const QString& name, const QString& description,
+                       const QStringList& paragraphs)
+    {
+        QDir(m_folder.path()).mkpath("extra");
+        QFile text(m_folder.filePath("extra/" + name + ".1"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        const QByteArray source = pageSource(name, "1", description, paragraphs);
+        QCOMPARE(text.write(source), source.size());
+        text.close();
+        QVERIFY(QProcess::execute("xz", {"-f", text.fileName()}) == 0);
+        write(name, ".so extra/" + name.toUtf8() + ".1\n");
+    }
 
   private:
     QTemporaryDir m_folder;
@@ -74,6 +96,11 @@ class SearchTest : public WindowTest
     void cleanup();
 
     void wordsRanked();
+    void formattedByMandocAndMan_data();
+    void formattedByMandocAndMan();
+    void indexingOrder();
+    void resultsFollowTheIndex();
+    void installedAndRemovedPagesAreSeen();
     void expression_data();
     void expression();
     void queriesRefused_data();
@@ -202,6 +229,167 @@ void SearchTest::wordsRanked()
              QStringLiteral("every"));
 }
 
+void SearchTest::formattedByMandocAndMan_data()
+{
+    QTest::addColumn<bool>("mandoc");
+    QTest::newRow("mandoc installed") << true;
+    // Without mandoc, man formats every page, and nothing is told as wrong.
+    QTest::newRow("no mandoc") << false;
+}
+
+void SearchTest::formattedByMandocAndMan()
+{
+    QFETCH(bool, mandoc);
+    QTemporaryDir tools;
+    // nice ends with this status when it cannot find the program.
+    writeTool(tools.path(), "mandoc", "exit 127\n");
+    std::unique_ptr<ScopedEnvironment> path;
+    if (!mandoc)
+        path = std::make_unique<ScopedEnvironment>("PATH", pathWithFirst(tools.path()));
+    const QString hyphenated =
+        QString("word ").repeated(13) + "multisyllable" + QString(" word").repeated(20);
+    pages->add("tarvplain", "a page as it is", {"A quokka."});
+    pages->addCompressed("tarvgzip", "gzip", "a compressed page", {"Another quokka."});
+    pages->addCompressed("tarvgzip2", "gzip", "a second compressed page", {"A third quokka."});
+    pages->addCompressed("tarvxz", "xz", "a page compressed as mandoc cannot read",
+                         {"A fourth quokka."});
+    pages->addForManOnly("tarvincluded", "a page man alone finds the text of", {"A wombat."});
+    pages->write("tarvhyphens", (".TH TARVHYPHENS 1\n.SH NAME\ntarvhyphens \\- hyphens\n"
+                                 ".SH DESCRIPTION\n.hy 1\n" +
+                                 hyphenated + "\n")
+                                    .toUtf8());
+    QVERIFY(updated());
+    const IndexUpdate::Progress& progress = IndexUpdate::instance()->progress();
+    QCOMPARE(progress.indexed, 6);
+    QCOMPARE(progress.unformatted, 0);
+    // Counted: the page whose text mandoc could not find went to man.
+    QCOMPARE(progress.formattedByMan, mandoc ? 1 : 0);
+    QVERIFY2(IndexUpdate::instance()->problem().isEmpty(),
+             qPrintable(IndexUpdate::instance()->problem()));
+    QStringList quokkas = search("quokka");
+    quokkas.sort();
+    QCOMPARE(quokkas, (QStringList{"tarvgzip(1)", "tarvgzip2(1)", "tarvplain(1)", "tarvxz(1)"}));
+    QCOMPARE(search("wombat"), QStringList{"tarvincluded(1)"});
+    QCOMPARE(searchWindow()->hits()->hit(0).description,
+             QStringLiteral("a page man alone finds the text of"));
+    // A word that groff would break at a line end is one word of the index, never its pieces.
+    QCOMPARE(search("multisyllable"), QStringList{"tarvhyphens(1)"});
+    QCOMPARE(search("syllable"), QStringList{});
+    if (mandoc)
+        QCOMPARE(search("multisyllable", false), QStringList{"tarvhyphens(1)"});
+}
+
+void SearchTest::indexingOrder()
+{
+    using find::allpages::PageFile;
+    std::vector<PageFile> pages;
+    auto add = [&pages](const QString& name, const QString& section, const QString& linkTo = {}) {
+        PageFile file;
+        file.name = name;
+        file.section = section;
+        file.path = "/man/man" + section.left(1) + "/" + name + "." + section;
+        file.linkTo = linkTo;
+        pages.push_back(file);
+    };
+    // A tool's generated pages, in name order before the others as man lists them.
+    for (int i = 0; i < 250; ++i)
+        add(QStringLiteral("cloudtool_group%1_command").arg(i, 3, 10, QLatin1Char('0')), "1");
+    add("cloudtool", "1");
+    add("zebra", "1");
+    add("ls", "1");
+    add("printf", "3");
+    add("printf", "1");
+    add("Pod::Usage", "3perl");
+    add("open", "2");
+    add("tcp", "7");
+    add("inotify", "7");
+    add("fstab", "5");
+    add("fsck", "8");
+    add("sfdisk", "8");
+    add("git-commit", "1");
+    add("git", "1");
+    add("dir", "1", "/man/man1/ls.1");
+    // The families are counted among all the installed pages, of which only some are to do.
+    const std::vector<PageFile> all = pages;
+    find::allpages::putInIndexingOrder(pages, all, {"ls", "fsck", "printf", "git", "cloudtool"});
+    QStringList order;
+    for (const PageFile& file : pages)
+        order.append(file.name + "(" + file.section + ")");
+    const QStringList first{"cloudtool(1)",
+                            "git(1)",
+                            "ls(1)",
+                            "printf(1)",
+                            "fsck(8)",
+                            "git-commit(1)",
+                            "zebra(1)",
+                            "sfdisk(8)",
+                            "fstab(5)",
+                            "inotify(7)",
+                            "tcp(7)",
+                            "open(2)",
+                            "printf(3)",
+                            "Pod::Usage(3perl)",
+                            "cloudtool_group000_command(1)"};
+    QCOMPARE(order.mid(0, first.size()), first);
+    QCOMPARE(order.size(), 265);
+    QCOMPARE(order.last(), QStringLiteral("dir(1)"));
+}
+
+void SearchTest::resultsFollowTheIndex()
+{
+    QTemporaryDir tools;
+    const Gate gate(tools.filePath("gate"));
+    writeTool(tools.path(), "man",
+              "for page; do :; done\n"
+              "case \"$page\" in *tarvlate*) read _ < \"$(dirname \"$0\")/gate\";; esac\n"
+              "exec /usr/bin/man \"$@\"\n");
+    ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    for (const QString name : {"tarvfirst", "tarvsecond", "tarvthird"})
+        pages->add(name, "a page indexed at once", {"An almond."});
+    pages->addForManOnly("tarvlate", "an almond page indexed late", {"An almond."});
+    IndexUpdate* update = IndexUpdate::instance();
+    QSignalSpy ended(update, &IndexUpdate::ended);
+    update->start();
+    QTRY_VERIFY_WITH_TIMEOUT(update->progress().indexed == 3, 20000);
+
+    // The count says that the answer is not whole, and how far the index is.
+    QCOMPARE(search("almond").size(), 3);
+    SearchAllPagesWindow* window = searchWindow();
+    QVERIFY2(window->Found()->text().startsWith("3 pages so far — 3 of 4 pages indexed"),
+             qPrintable(window->Found()->text()));
+    window->Results()->setFocus();
+    window->Results()->setCurrentIndex(window->hits()->index(1));
+    const QString selected = window->hits()->hit(1).page;
+
+    // Once the page is indexed it is listed, no key pressed; the row selected stays where it is.
+    QVERIFY(gate.open());
+    QVERIFY(ended.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(found().size(), 4, 20000);
+    QVERIFY(found().contains("tarvlate(1)"));
+    QCOMPARE(window->Results()->currentIndex().row(), 1);
+    QCOMPARE(window->hits()->hit(1).page, selected);
+    QTRY_COMPARE(window->Found()->text(), QStringLiteral("4 pages found."));
+}
+
+void SearchTest::installedAndRemovedPagesAreSeen()
+{
+    pages->add("tarvold", "a page there from the start", {"A pistachio."});
+    pages->add("tarvgoing", "a page removed later", {"A pistachio."});
+    QVERIFY(updated());
+    QCOMPARE(search("pistachio"), (QStringList{"tarvgoing(1)", "tarvold(1)"}));
+
+    // Installed and removed while the program runs: the list follows, no update asked for.
+    pages->add("tarvnew", "a page installed later", {"A pistachio."});
+    QVERIFY(QFile::remove(pages->path("tarvgoing")));
+    auto listed = [this] {
+        QStringList pages = found();
+        pages.sort();
+        return pages;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{"tarvnew(1)", "tarvold(1)"}), 60000);
+    QTRY_COMPARE(searchWindow()->Found()->text(), QStringLiteral("2 pages found."));
+}
+
 void SearchTest::expression_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -210,9 +398,8 @@ void SearchTest::expression_data()
     QTest::newRow("option at the margin of its paragraph")
         << "^ +--colou?r=" << QStringList{"tarvcolor(1)", "tarvcolour(1)"} << "--color=WHEN";
     QTest::newRow("case counts") << "Zebra" << QStringList{"tarvcolor(1)"} << "Zebra crossing.";
-    // The text searched is man's: a word hyphenated at a line end is broken there.
-    QTest::newRow("what man shows")
-        << "multi\u2010\\n *syllable" << QStringList{"tarvcolor(1)"} << QString();
+    // The text searched is mandoc's, which hyphenates no word at a line end as groff does.
+    QTest::newRow("a word whole") << "multisyllable" << QStringList{"tarvcolor(1)"} << QString();
     QTest::newRow("nothing") << "zzqx" << QStringList{} << QString();
 }
 
@@ -231,7 +418,7 @@ void SearchTest::expression()
                         hyphenated + "\n")
                            .toUtf8());
     QVERIFY(updated());
-    // In the order the index holds them, which is the order man formatted them in.
+    // In the order the index holds them, which is the order they were formatted in.
     QStringList found = search(pattern, false);
     found.sort();
     QCOMPARE(found, pages);
@@ -303,9 +490,11 @@ void SearchTest::pagesChangedRemovedAndAdded()
 
     // Nothing changed: nothing is formatted again.
     QTemporaryDir tools;
-    writeTool(tools.path(), "man",
-              "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-              "exec /usr/bin/man \"$@\"\n");
+    for (const QString tool : {"man", "mandoc"})
+        writeTool(tools.path(), tool,
+                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
+                  "exec /usr/bin/" +
+                      tool.toUtf8() + " \"$@\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
@@ -345,9 +534,11 @@ void SearchTest::unformattedPagesAreTold()
     QCOMPARE(search("formatted"), QStringList{"tarvgood(1)"});
     // It is not tried again until it changes.
     QTemporaryDir tools;
-    writeTool(tools.path(), "man",
-              "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-              "exec /usr/bin/man \"$@\"\n");
+    for (const QString tool : {"man", "mandoc"})
+        writeTool(tools.path(), tool,
+                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
+                  "exec /usr/bin/" +
+                      tool.toUtf8() + " \"$@\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
@@ -593,8 +784,9 @@ void SearchTest::stoppedBuildKeepsWhatItHas()
               " read _ < \"$(dirname \"$0\")/gate\";; esac\n"
               "exec /usr/bin/man \"$@\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
-    for (const QString name : {"tarva", "tarvb", "tarvslow", "tarvy", "tarvz"})
+    for (const QString name : {"tarva", "tarvb", "tarvy", "tarvz"})
         pages->add(name, "a page of a build that is stopped", {"A hazelnut."});
+    pages->addForManOnly("tarvslow", "a page of a build that is stopped", {"A hazelnut."});
 
     IndexUpdate* update = IndexUpdate::instance();
     QSignalSpy ended(update, &IndexUpdate::ended);

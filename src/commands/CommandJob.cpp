@@ -39,6 +39,8 @@ void prepare(QProcess& process, const Command& command)
         environment.insert(name, value);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!command.workingDirectory.isEmpty())
+        process.setWorkingDirectory(command.workingDirectory);
     runInOwnGroup(&process);
 }
 

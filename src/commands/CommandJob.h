@@ -21,6 +21,8 @@ struct Command {
     QStringList arguments;
     // Added to the environment the program inherits.
     std::vector<std::pair<QString, QString>> environment = {};
+    // Where it runs; empty: where the application runs.
+    QString workingDirectory = {};
 
     bool operator==(const Command&) const = default;
 };

@@ -492,15 +492,20 @@ for i in $(seq 1 30); do
         >"$work/many/man1/tarvmany$i.1"
 done
 mkfifo "$work/slowman/gate" # never opened: the pages 2 and 20 to 29 are never formatted
-cat >"$work/slowman/man" <<'TOOL'
-#!/bin/sh
-for page; do :; done
-case "$page" in
-*tarvmany2*) echo $$ >>"$(dirname "$0")/pids"; read _ <"$(dirname "$0")/gate" ;;
-esac
-exec /usr/bin/man "$@"
+# mandoc is given the pages in order of names, many at once: this one formats those before
+# tarvmany2, then hangs as if on it.
+cat >"$work/slowman/mandoc" <<'TOOL'
+#!/bin/bash
+before=()
+for argument; do
+    [ -f "$argument" ] && grep -q 'tarvmany2' "$argument" && break
+    before+=("$argument")
+done
+/usr/bin/mandoc "${before[@]}"
+echo $$ >>"$(dirname "$0")/pids"
+read _ <"$(dirname "$0")/gate"
 TOOL
-chmod +x "$work/slowman/man"
+chmod +x "$work/slowman/mandoc"
 rm -f "$index"*
 PATH="$work/slowman:$PATH" MANPATH="$work/many" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
@@ -511,7 +516,7 @@ click 323 73
 xdotool key ctrl+shift+f
 window_titled "Search all pages" >/dev/null || fail "no Search all pages window"
 for _ in $(seq 1 150); do
-    [ "$(indexed_pages)" -ge 11 ] && [ "$(wc -l <"$work/slowman/pids" 2>/dev/null)" = 2 ] && break
+    [ "$(indexed_pages)" -ge 11 ] && [ -s "$work/slowman/pids" ] && break
     sleep 0.2
 done
 [ "$(indexed_pages)" -ge 11 ] || fail "the pages before the slow ones are not indexed"
@@ -521,7 +526,7 @@ for _ in $(seq 1 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "still running 2 s after Ctrl+Q during the index's build"
 ends_cleanly "after Ctrl+Q during the index's build"
 while read -r pid; do
-    kill -0 "$pid" 2>/dev/null && fail "man left running after the program ended"
+    kill -0 "$pid" 2>/dev/null && fail "mandoc left running after the program ended"
 done <"$work/slowman/pids"
 [ "$(sqlite3 "$index" 'PRAGMA integrity_check')" = ok ] || fail "the index is damaged after Ctrl+Q"
 [ "$(indexed_pages)" -ge 11 ] || fail "the index lost what it held: $(indexed_pages) pages"

@@ -51,6 +51,8 @@ for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 qt6-qpa
     groff-base ghostscript cups-client; do
     grep -qw "$package" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = mandoc ] ||
+    fail "Recommends is not mandoc: $(dpkg-deb -f "$deb" Recommends)"
 desktop-file-validate "$source/src/resources/tarvelle.desktop"
 # No errors or warnings from Debian's own checker, and no overrides to hide any.
 tags=$(lintian --allow-root --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)

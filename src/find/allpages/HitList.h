@@ -21,6 +21,10 @@ class HitList : public QAbstractListModel
 
     void clear();
     void add(const QList<Hit>& hits);
+    // The pages found by the same search again, on an index that has changed: the first kept
+    // rows stay as they are, where the reader may have one selected, but for pages no longer
+    // found; the others follow in the order found.
+    void renew(const QList<Hit>& hits, int kept);
     const Hit& hit(int row) const { return m_hits[size_t(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
+#include <memory>
 #include <vector>
 
+class QFileSystemWatcher;
+class QTemporaryDir;
 class QThread;
 
 namespace commands
@@ -27,10 +31,12 @@ namespace find::allpages
 class IndexWriter;
 
 // Keeps the index of every installed page's text up to date in the background: pages added,
-// changed (by their files' times) or removed since are indexed again or taken out. man formats
-// each page, as it does for a View, at low priority, as many at once as there are processors;
-// storing runs in a thread of its own. Stopping keeps what is stored, and the next update goes
-// on from there. One for the application.
+// changed (by their files' times) or removed since are indexed again or taken out. mandoc
+// formats the pages, many for one start, at low priority, as many at once as there are
+// processors; man formats those that mandoc cannot, and every page when mandoc is not
+// installed. Storing runs in a thread of its own. Stopping keeps what is stored, and the next
+// update goes on from there. The manual's folders are watched: pages installed or removed start
+// an update, or another one after the update running. One for the application.
 class IndexUpdate : public QObject
 {
     Q_OBJECT
@@ -39,6 +45,12 @@ class IndexUpdate : public QObject
         int indexed = 0;
         int total = 0;
         int unformatted = 0;
+        // Pages man formatted because mandoc could not, or gave no text.
+        int formattedByMan = 0;
+        // How long the rest should take at the pace so far; negative while unknown.
+        qint64 msLeft = -1;
+        // Counts the changes to the index: pages stored, or taken out.
+        int changes = 0;
         bool running = false;
         // Another copy of the program is updating the index.
         bool elsewhere = false;
@@ -86,8 +98,15 @@ class IndexUpdate : public QObject
     IndexUpdate();
     ~IndexUpdate() override;
     void plan(const QStringList& folders);
+    // Watches the folders and their section folders for pages installed or removed.
+    void watch(const QStringList& folders);
+    void changed();
     void runJobs();
+    bool startBatch();
+    void startMan(const PageFile& file, bool fallback);
+    void storeFormatted(Job* job);
     void jobEnded(Job* job, const commands::Result& result);
+    void batchEnded(Job* job, const commands::Result& result);
     void finish();
     void end();
     // Runs work in the writer's thread.
@@ -99,9 +118,22 @@ class IndexUpdate : public QObject
     std::vector<PageFile> m_todo;
     size_t m_next = 0;
     std::vector<std::unique_ptr<Job>> m_jobs;
+    // Pages mandoc could not format, for man.
+    std::vector<PageFile> m_forMan;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    bool m_mandoc = true;
+    // Pages and links handed to the writer since the plan; those beyond the committed ones wait
+    // in its queue, with their text.
+    int m_handed = 0;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer m_afterChange;
+    // When the last update listed the pages' files, in milliseconds since the epoch.
+    qint64 m_listedAt = 0;
+    bool m_changedMeanwhile = false;
     Progress m_progress;
     FormatBounds m_bounds;
     QElapsedTimer m_sinceEnd;
+    QElapsedTimer m_sincePlan;
     int m_indexedBefore = 0;
     QString m_problem;
     bool m_finishing = false;

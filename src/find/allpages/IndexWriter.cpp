@@ -137,6 +137,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     for (const PageFile& file : found)
         if (!unchanged.value(file.path))
             plan.todo.push_back(file);
+    putInIndexingOrder(plan.todo, found, commandsOnPath());
     return plan;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace find::allpages
 {
@@ -18,6 +19,13 @@ namespace
 
 // man-db's order of sections when a name is looked up without one; others follow in order.
 const QStringList sectionOrder{"1", "n", "l", "8", "3", "0", "2", "5", "4", "9", "6", "7"};
+
+// The sections readers look into most, first.
+const QStringList readingOrder{"1", "8", "5", "7", "2", "3"};
+
+// Pages sharing the start of their name in such numbers are generated, one for each command of
+// a tool or function of a library.
+constexpr int familySize = 200;
 
 const QStringList compressions{".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst", ".lz", ".z"};
 
@@ -112,6 +120,20 @@ bool survivesAsWords(const QString& name)
     return !name.contains(addressPart);
 }
 
+// "gcloud" of "gcloud_compute_instances_create", "git" of "git-commit", "SSL" of "SSL_read".
+QStringView stemOf(const QString& name)
+{
+    static const QRegularExpression separator(QStringLiteral("[-_.:]"));
+    const qsizetype end = name.indexOf(separator, 1);
+    return end > 0 ? QStringView(name).first(end) : QStringView(name);
+}
+
+int readingRank(const QString& section)
+{
+    const qsizetype found = readingOrder.indexOf(section.left(1));
+    return found >= 0 ? int(found) : int(readingOrder.size()) + sectionRank(section.left(1));
+}
+
 } // namespace
 
 QStringList manFolders(const QByteArray& manpathOutput)
@@ -178,6 +200,60 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
     std::stable_partition(pages.begin(), pages.end(),
                           [](const PageFile& file) { return file.linkTo.isEmpty(); });
     return pages;
+}
+
+QSet<QString> commandsOnPath()
+{
+    QSet<QString> commands;
+    for (const QString& folder :
+         qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+        if (!listing)
+            continue;
+        while (const dirent* entry = ::readdir(listing))
+            if (entry->d_name[0] != '.')
+                commands.insert(QFile::decodeName(entry->d_name));
+        ::closedir(listing);
+    }
+    return commands;
+}
+
+void putInIndexingOrder(std::vector<PageFile>& pages, const std::vector<PageFile>& all,
+                        const QSet<QString>& commands)
+{
+    QHash<QString, int> stems;
+    for (const PageFile& file : all)
+        ++stems[stemOf(file.name).toString().toLower()];
+    struct Rank {
+        int family = 0; // 0 for a page of no family, else the family's size
+        bool command = false;
+        int section = 0;
+    };
+    std::vector<std::pair<Rank, size_t>> ranked;
+    ranked.reserve(pages.size());
+    for (size_t at = 0; at < pages.size(); ++at) {
+        const PageFile& file = pages[at];
+        const bool command =
+            QStringLiteral("168").contains(file.section.left(1)) && commands.contains(file.name);
+        const int family = stems.value(stemOf(file.name).toString().toLower());
+        ranked.push_back(
+            {{command || family < familySize ? 0 : family, command, readingRank(file.section)},
+             at});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [&pages](const auto& a, const auto& b) {
+        const PageFile& left = pages[a.second];
+        const PageFile& right = pages[b.second];
+        if (left.linkTo.isEmpty() != right.linkTo.isEmpty())
+            return left.linkTo.isEmpty();
+        return std::tuple(a.first.family, !a.first.command, a.first.section, left.section,
+                          left.name) < std::tuple(b.first.family, !b.first.command, b.first.section,
+                                                  right.section, right.name);
+    });
+    std::vector<PageFile> ordered;
+    ordered.reserve(pages.size());
+    for (const auto& [rank, at] : ranked)
+        ordered.push_back(std::move(pages[at]));
+    pages = std::move(ordered);
 }
 
 } // namespace find::allpages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -32,5 +33,16 @@ QStringList manFolders(const QByteArray& manpathOutput);
 // files come last, after the files they show.
 // Stops early, with what it found, once abandoned is true.
 std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bool& abandoned);
+
+// The names of the programs in the folders of PATH.
+QSet<QString> commandsOnPath();
+
+// Puts pages to index in the order readers look for them: first the pages of the commands on
+// PATH, then sections 1, 8, 5, 7, 2 and 3 and the others, each in order of names; last, the
+// families of generated pages, hundreds of which share the start of their names (one cloud
+// tool's 16,000 "gcloud_..." pages), smaller families first. Links stay last, after the pages
+// they show. The families are counted among all the installed pages (all).
+void putInIndexingOrder(std::vector<PageFile>& pages, const std::vector<PageFile>& all,
+                        const QSet<QString>& commands);
 
 } // namespace find::allpages

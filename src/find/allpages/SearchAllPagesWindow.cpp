@@ -17,6 +17,9 @@ namespace
 
 // A pause in typing this long searches what is typed.
 constexpr int typingPauseMs = 300;
+// The pages found are found again at most this often while the index grows, and never more
+// often than twice the time the search takes (a regular expression reads every page).
+constexpr qint64 renewMs = 1000;
 
 // The key of a caption's underlined letter, as a tip names it: Alt+W.
 QString keyOf(const QString& caption)
@@ -29,6 +32,16 @@ QString number(int count)
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(count);
+}
+
+QString timeLeft(qint64 ms)
+{
+    const qint64 minutes = (ms + 59999) / 60000;
+    if (minutes <= 1)
+        return SearchAllPagesWindow::tr("less than a minute left");
+    if (minutes < 90)
+        return SearchAllPagesWindow::tr("about %1 minutes left").arg(minutes);
+    return SearchAllPagesWindow::tr("about %1 hours left").arg((minutes + 30) / 60);
 }
 
 // Return in the field searches at once and goes to the pages found; Down goes there too.
@@ -109,6 +122,8 @@ void SearchAllPagesWindow::CreateControls()
     CreateControls0();
     connect(IndexUpdate::instance(), &IndexUpdate::progressed, this,
             &SearchAllPagesWindow::showIndexProgress);
+    connect(IndexUpdate::instance(), &IndexUpdate::progressed, this,
+            &SearchAllPagesWindow::renewSoon);
     showIndexProgress();
 }
 
@@ -175,6 +190,8 @@ void SearchAllPagesWindow::CreateControls0()
     m_typing.setSingleShot(true);
     m_typing.setInterval(typingPauseMs);
     connect(&m_typing, &QTimer::timeout, this, &SearchAllPagesWindow::search);
+    m_renewing.setSingleShot(true);
+    connect(&m_renewing, &QTimer::timeout, this, &SearchAllPagesWindow::renew);
     connect(query, &QLineEdit::textEdited, this, &SearchAllPagesWindow::searchLater);
     connect(words, &QRadioButton::toggled, this, &SearchAllPagesWindow::search);
     new QueryKeys(query, [this] { enterResults(); });
@@ -195,6 +212,7 @@ void SearchAllPagesWindow::closeEvent(QCloseEvent* event)
     // Nothing more reaches a closed window: its search is abandoned, the index's progress not
     // shown.
     m_typing.stop();
+    m_renewing.stop();
     delete m_search;
     IndexUpdate::instance()->disconnect(this);
     framework::Window::closeEvent(event);
@@ -225,22 +243,39 @@ void SearchAllPagesWindow::search()
     if (key == m_searched)
         return;
     m_searched = key;
+    m_renewing.stop();
     delete m_search; // the newer query wins
     m_hits->clear();
     m_pattern.reset();
+    m_end.reset();
+    if (startSearch(typed, byWords, false))
+        Found()->setText(tr("Searching…"));
+}
+
+bool SearchAllPagesWindow::startSearch(const QString& typed, bool byWords, bool renewal)
+{
     if (typed.trimmed().isEmpty()) {
         Found()->clear();
-        return;
+        return false;
     }
     m_search = new TextSearch(typed, byWords, this);
-    Found()->setText(tr("Searching…"));
-    connect(m_search, &TextSearch::compiled, this, [this](const Pattern& pattern) {
+    connect(m_search, &TextSearch::compiled, this, [this, renewal](const Pattern& pattern) {
         m_pattern = pattern;
         // Searching is using the index: it is brought up to date meanwhile.
-        IndexUpdate::instance()->startUnlessRecent();
+        if (!renewal)
+            IndexUpdate::instance()->startUnlessRecent();
     });
-    connect(m_search, &TextSearch::found, this, &SearchAllPagesWindow::addHits);
+    m_renewal = renewal;
+    m_renewed.clear();
+    m_searchedChanges = IndexUpdate::instance()->progress().changes;
+    m_searchTime.start();
+    if (renewal)
+        connect(m_search, &TextSearch::found, this,
+                [this](const QList<Hit>& hits) { m_renewed.append(hits); });
+    else
+        connect(m_search, &TextSearch::found, this, &SearchAllPagesWindow::addHits);
     connect(m_search, &TextSearch::finished, this, &SearchAllPagesWindow::ended);
+    return true;
 }
 
 void SearchAllPagesWindow::addHits(const QList<Hit>& hits)
@@ -255,13 +290,59 @@ void SearchAllPagesWindow::ended(const SearchEnd& end)
 {
     m_search->deleteLater();
     m_search.clear();
-    QString text = end.pages == 0   ? (Words()->isChecked() ? tr("No page holds every word.")
-                                                            : tr("No page has a match."))
-                   : end.pages == 1 ? tr("1 page found.")
-                                    : tr("%1 pages found.").arg(number(end.pages));
-    if (end.listed < end.pages)
-        text = tr("%1 pages found; the %2 most relevant are listed.")
-                   .arg(number(end.pages), number(end.listed));
+    m_searchMs = m_searchTime.elapsed();
+    const bool renewal = std::exchange(m_renewal, false);
+    if (renewal) {
+        // The rows up to the selected one stay where the reader has them.
+        m_hits->renew(std::exchange(m_renewed, {}), Results()->currentIndex().row() + 1);
+        if (!Results()->currentIndex().isValid() && m_hits->rowCount() > 0)
+            Results()->setCurrentIndex(m_hits->index(0));
+    }
+    m_end = end;
+    showFound();
+    // A damaged index is made anew; the next search finds what it holds by then.
+    if (end.damaged)
+        IndexUpdate::instance()->rebuild();
+    if (!renewal)
+        emit searchEnded();
+}
+
+void SearchAllPagesWindow::showFound()
+{
+    if (!m_end || searching())
+        return;
+    const SearchEnd& end = *m_end;
+    const IndexUpdate::Progress& progress = IndexUpdate::instance()->progress();
+    // Whether the answer may miss pages: the index is not whole yet.
+    const bool partial =
+        !progress.elsewhere && (progress.running || progress.indexed < progress.total);
+    QString text;
+    if (partial) {
+        text = end.pages == 0   ? tr("No page yet")
+               : end.pages == 1 ? tr("1 page so far")
+                                : tr("%1 pages so far").arg(number(end.pages));
+        if (end.listed < end.pages)
+            text += tr(", the %1 most relevant listed").arg(number(end.listed));
+        if (progress.total == 0) {
+            text += tr(" — the installed pages are being listed");
+        } else {
+            text += tr(" — %1 of %2 pages indexed")
+                        .arg(number(progress.indexed), number(progress.total));
+            if (!progress.running)
+                text += tr(" (indexing stopped)");
+            else if (progress.msLeft >= 0)
+                text += tr(", %1").arg(timeLeft(progress.msLeft));
+        }
+        text += QLatin1Char('.');
+    } else {
+        text = end.pages == 0   ? (Words()->isChecked() ? tr("No page holds every word.")
+                                                        : tr("No page has a match."))
+               : end.pages == 1 ? tr("1 page found.")
+                                : tr("%1 pages found.").arg(number(end.pages));
+        if (end.listed < end.pages)
+            text = tr("%1 pages found; the %2 most relevant are listed.")
+                       .arg(number(end.pages), number(end.listed));
+    }
     if (end.unfinished > 0)
         text += QLatin1Char(' ') + tr("%1 pages need too much backtracking to be searched to "
                                       "the end.")
@@ -277,10 +358,27 @@ void SearchAllPagesWindow::ended(const SearchEnd& end)
     else if (end.refusal == Refusal::Pattern)
         text = end.patternProblem;
     Found()->setText(text);
-    // A damaged index is made anew; the next search finds what it holds by then.
-    if (end.damaged)
-        IndexUpdate::instance()->rebuild();
-    emit searchEnded();
+}
+
+void SearchAllPagesWindow::renewSoon()
+{
+    showFound();
+    if (!m_pattern || m_renewing.isActive() ||
+        IndexUpdate::instance()->progress().changes == m_searchedChanges)
+        return;
+    m_renewing.start(int(std::max(renewMs, 2 * m_searchMs)));
+}
+
+void SearchAllPagesWindow::renew()
+{
+    // A search running finds what the index holds by now.
+    if (searching() || !m_pattern)
+        return;
+    const QString typed = Query()->text();
+    const QString searched = m_searched.mid(1);
+    if (typed != searched)
+        return;
+    startSearch(searched, m_searched.startsWith(QLatin1Char('w')), true);
 }
 
 void SearchAllPagesWindow::open(int row)

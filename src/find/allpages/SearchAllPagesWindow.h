@@ -4,6 +4,7 @@
 #include "TextSearch.h"
 #include "framework/Window.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,7 +20,8 @@ namespace find::allpages
 // The "Search all pages" window: words or a regular expression, searched in the text of every
 // installed page as the words are typed, the pages found listed as they come. Choosing one
 // (Return or a double click) views it in the main window with the match selected. Below, how
-// far the index is, and a button that stops its update.
+// far the index is, and a button that stops its update. While the index grows, the pages found
+// are found again from time to time and the list follows, without moving the row selected.
 class SearchAllPagesWindow : public framework::Window
 {
     Q_OBJECT
@@ -57,15 +59,29 @@ class SearchAllPagesWindow : public framework::Window
     void CreateControls0();
     void searchLater();
     void enterResults();
+    bool startSearch(const QString& typed, bool byWords, bool renewal);
     void addHits(const QList<Hit>& hits);
     void ended(const SearchEnd& end);
+    void showFound();
     void showIndexProgress();
+    // The index has grown: the pages found for the query shown are found again.
+    void renewSoon();
+    void renew();
 
     HitList* m_hits = nullptr;
     QPointer<TextSearch> m_search;
     std::optional<Pattern> m_pattern;
     QString m_searched;
     QTimer m_typing;
+    // The search running finds again what is listed, for an index that has grown.
+    bool m_renewal = false;
+    QList<Hit> m_renewed;
+    QTimer m_renewing;
+    std::optional<SearchEnd> m_end;
+    // The index's changes when the pages listed were searched for, and how long that took.
+    int m_searchedChanges = 0;
+    QElapsedTimer m_searchTime;
+    qint64 m_searchMs = 0;
 };
 
 } // namespace find::allpages
