@@ -225,6 +225,10 @@ void AllPagesTest::keysGoFromSectionToSection()
     pages::navigation::PageIndex index;
     readSmallListing(index);
     AllPagesWindow all(&index, nullptr);
+    // The keys reach the window the reader is in, not the main window's menus.
+    all.show();
+    all.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&all));
     for (const QKeyCombination key : keys)
         QTest::keyClick(all.filterField(), key.key(), key.keyboardModifiers());
     QVERIFY2(all.list()->currentIndex().data().toString().startsWith(page),

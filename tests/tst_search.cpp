@@ -549,11 +549,14 @@ void SearchTest::boundedFormatting_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("output");
+    // mandoc ends such a flood itself, so man is the formatter that floods.
+    QTest::addColumn<bool>("mandoc");
     const QByteArray top = ".TH TARVBAD 1\n.SH NAME\ntarvbad \\- a page that is no manual\n";
-    QTest::newRow("never ends") << top + ".while 1 \\{\\\n.nr i +1\n.\\}\n" << 5 << 8 * 1024 * 1024;
+    QTest::newRow("never ends") << top + ".while 1 \\{\\\n.nr i +1\n.\\}\n"
+                                << 5 << 8 * 1024 * 1024 << true;
     QTest::newRow("floods") << top + ".de F\nflood flood flood flood flood flood flood\n.br\n..\n"
                                      ".while 1 \\{\\\n.F\n.\\}\n"
-                            << 600 << 1024 * 1024;
+                            << 600 << 1024 * 1024 << false;
 }
 
 // A page past a bound is counted, not tried again until its file changes, and the update goes
@@ -563,6 +566,13 @@ void SearchTest::boundedFormatting()
     QFETCH(QByteArray, source);
     QFETCH(int, seconds);
     QFETCH(int, output);
+    QFETCH(bool, mandoc);
+    QTemporaryDir noMandoc;
+    // nice ends with this status when it cannot find the program.
+    writeTool(noMandoc.path(), "mandoc", "exit 127\n");
+    std::unique_ptr<ScopedEnvironment> withoutMandoc;
+    if (!mandoc)
+        withoutMandoc = std::make_unique<ScopedEnvironment>("PATH", pathWithFirst(noMandoc.path()));
     IndexUpdate* update = IndexUpdate::instance();
     update->setFormatBounds({std::chrono::seconds(seconds), output});
     auto bounds = qScopeGuard([update] { update->setFormatBounds({}); });
@@ -581,9 +591,11 @@ void SearchTest::boundedFormatting()
         QStringLiteral("%1 of %1 pages indexed; %2 could not be formatted").arg(bad + 1).arg(bad));
 
     QTemporaryDir tools;
-    writeTool(tools.path(), "man",
-              "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-              "exec /usr/bin/man \"$@\"\n");
+    for (const QString tool : {"man", "mandoc"})
+        writeTool(tools.path(), tool,
+                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
+                  "exec /usr/bin/" +
+                      tool.toUtf8() + " \"$@\"\n");
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));

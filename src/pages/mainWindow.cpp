@@ -3,6 +3,7 @@
 #include "CommandProblem.h"
 #include "PageZoom.h"
 #include "commands/CommandLines.h"
+#include "contents/ContentsPanel.h"
 #include "contents/PageOutline.h"
 #include "framework/AfterPaints.h"
 #include "framework/Application.h"
@@ -340,7 +341,16 @@ void mainWindow::PushButton1_Action()
 void mainWindow::viewPage(const QString& typed)
 {
     if (openPage(typed))
-        editarea()->setFocus(Qt::OtherFocusReason);
+        focusPage();
+}
+
+void mainWindow::focusPage()
+{
+    // The contents over the page follow it: the reader typing there stays there.
+    for (QWidget* focused = QApplication::focusWidget(); focused; focused = focused->parentWidget())
+        if (qobject_cast<contents::ContentsPanel*>(focused))
+            return;
+    editarea()->setFocus(Qt::OtherFocusReason);
 }
 
 void mainWindow::goToField()
@@ -403,7 +413,7 @@ void mainWindow::goBack()
 {
     if (const auto step = m_history.back(scroll())) {
         startView(step->words, step->scroll);
-        editarea()->setFocus(Qt::OtherFocusReason);
+        focusPage();
     }
 }
 
@@ -411,7 +421,7 @@ void mainWindow::goForward()
 {
     if (const auto step = m_history.forward(scroll())) {
         startView(step->words, step->scroll);
-        editarea()->setFocus(Qt::OtherFocusReason);
+        focusPage();
     }
 }
 

@@ -102,6 +102,8 @@ class mainWindow : public framework::Window
     void CreateControls0();
     void placeLabel();
     void addNavigation();
+    // Gives the page the keys after a page shown from elsewhere.
+    void focusPage();
     void addWindowMenus();
     void showManual();
     void showAbout();

@@ -10,8 +10,9 @@ namespace find::allpages
 namespace
 {
 
-// Far more than the largest installed page's text (about 1 MB).
-constexpr qsizetype mostPageBytes = 64 * 1024 * 1024;
+// What man's output may be for the index: far more than the largest installed page's text
+// (about 1 MB), far less than a flood.
+constexpr qsizetype mostPageBytes = 8 * 1024 * 1024;
 
 bool isBlankOrRule(QByteArrayView line)
 {
