@@ -6,9 +6,11 @@
 #include "output/OutputRun.h"
 #include "pages/mainWindow.h"
 
+#include <QColor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <memory>
 #include <sys/ioctl.h>
@@ -203,6 +206,31 @@ class IndexedPages
 inline QByteArray pathWithFirst(const QString& folder)
 {
     return QFile::encodeName(folder) + ':' + qgetenv("PATH");
+}
+
+// WCAG contrast ratio of two colours.
+inline double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme's palette, as qt6ct gives one.
+inline QPalette darkPalette()
+{
+    QPalette palette(QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    return palette;
 }
 
 // Writes an executable shell script, a stand-in for a tool, into folder.

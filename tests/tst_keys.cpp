@@ -321,22 +321,6 @@ void KeysTest::noticeWhileThePageIsMade()
 namespace
 {
 
-double luminance(const QColor& colour)
-{
-    auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-// WCAG contrast ratio of two colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The text of a match as painted: the colour of its cell behind the letters (read at the cell's
 // top left corner, beside every glyph), and the letters' colour that differs most from it.
 std::pair<QColor, QColor> paintedMatch(const QImage& shot, const QRect& cell)
@@ -367,12 +351,7 @@ void KeysTest::matchesReadOnAnyPalette()
     QFETCH(bool, dark);
     const QPalette saved = QApplication::palette();
     if (dark) {
-        QPalette palette(QColor(0x35, 0x35, 0x35));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-        palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-        QApplication::setPalette(palette);
+        QApplication::setPalette(darkPalette());
         window->close();
         window = mainWindow::instance();
     }

@@ -639,23 +639,6 @@ void MainWindowTest::noBreakSpacesSurvive()
     QCOMPARE(window->editarea()->textCursor().selectedText(), QString::fromUtf8("e\u00A0L"));
 }
 
-namespace
-{
-// WCAG contrast ratio of two colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-} // namespace
-
 void MainWindowTest::coloursUnderAnyTheme_data()
 {
     QTest::addColumn<bool>("dark");
@@ -668,12 +651,7 @@ void MainWindowTest::coloursUnderAnyTheme()
     QFETCH(bool, dark);
     const QPalette saved = QApplication::palette();
     if (dark) {
-        QPalette palette(QColor(0x35, 0x35, 0x35));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-        palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-        QApplication::setPalette(palette);
+        QApplication::setPalette(darkPalette());
     }
     window->close();
     window = mainWindow::instance();

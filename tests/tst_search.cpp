@@ -19,6 +19,16 @@ using find::allpages::TextIndex;
 namespace
 {
 
+// Stand-ins for man and mandoc in folder that note each formatting in folder/formatted.
+void recordFormatting(const QString& folder)
+{
+    for (const QString tool : {"man", "mandoc"})
+        writeTool(folder, tool,
+                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
+                  "exec /usr/bin/" +
+                      tool.toUtf8() + " \"$@\"\n");
+}
+
 // A page source of the given name and section whose NAME line holds the description and whose
 // DESCRIPTION holds the paragraphs.
 QByteArray pageSource(const QString& name, const QString& section, const QString& description,
@@ -490,11 +500,7 @@ void SearchTest::pagesChangedRemovedAndAdded()
 
     // Nothing changed: nothing is formatted again.
     QTemporaryDir tools;
-    for (const QString tool : {"man", "mandoc"})
-        writeTool(tools.path(), tool,
-                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-                  "exec /usr/bin/" +
-                      tool.toUtf8() + " \"$@\"\n");
+    recordFormatting(tools.path());
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
@@ -534,11 +540,7 @@ void SearchTest::unformattedPagesAreTold()
     QCOMPARE(search("formatted"), QStringList{"tarvgood(1)"});
     // It is not tried again until it changes.
     QTemporaryDir tools;
-    for (const QString tool : {"man", "mandoc"})
-        writeTool(tools.path(), tool,
-                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-                  "exec /usr/bin/" +
-                      tool.toUtf8() + " \"$@\"\n");
+    recordFormatting(tools.path());
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
@@ -591,11 +593,7 @@ void SearchTest::boundedFormatting()
         QStringLiteral("%1 of %1 pages indexed; %2 could not be formatted").arg(bad + 1).arg(bad));
 
     QTemporaryDir tools;
-    for (const QString tool : {"man", "mandoc"})
-        writeTool(tools.path(), tool,
-                  "echo formatted >> \"$(dirname \"$0\")/formatted\"\n"
-                  "exec /usr/bin/" +
-                      tool.toUtf8() + " \"$@\"\n");
+    recordFormatting(tools.path());
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
