@@ -101,46 +101,31 @@ void ContentsTest::definitionsOfAPage_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("entries");
+    // What tarvdefs(1) defines, read from its source whether it is named or opened as a file.
+    const QStringList defined{"NAME",
+                              "DESCRIPTION",
+                              "OPTIONS",
+                              ">>-n, --quiet, --silent",
+                              ">>--debug",
+                              ">>-r",
+                              ">>-R",
+                              "VARIABLES",
+                              ">>OPTERR",
+                              ">>TMPDIR",
+                              "BUILTINS",
+                              ">>cd [-L] [dir]",
+                              ">>set [-abe] [arg ...]",
+                              ">>-a",
+                              "LISTS",
+                              "SEE ALSO"};
     QTest::newRow("text one blank beside its tag, a blank line below a tag, another indent")
-        << "tarvdefs"
-        << QStringList{"NAME",
-                       "DESCRIPTION",
-                       "OPTIONS",
-                       ">>-n, --quiet, --silent",
-                       ">>--debug",
-                       ">>-r",
-                       ">>-R",
-                       "VARIABLES",
-                       ">>OPTERR",
-                       ">>TMPDIR",
-                       "BUILTINS",
-                       ">>cd [-L] [dir]",
-                       ">>set [-abe] [arg ...]",
-                       ">>-a",
-                       "LISTS",
-                       "SEE ALSO"};
+        << "tarvdefs" << defined;
     QTest::newRow("mdoc's lists of options, commands and variables")
         << "tarvmdoc"
         << QStringList{"NAME",    "SYNOPSIS",    "DESCRIPTION", ">>-x",     ">>-X level",
                        ">>start", "ENVIRONMENT", ">>TARVHOME",  "COMMANDS", ">>bind-key [-n] key"};
     QTest::newRow("a file, which has no source but itself")
-        << QFINDTESTDATA("fixtures/contents/man1/tarvdefs.1")
-        << QStringList{"NAME",
-                       "DESCRIPTION",
-                       "OPTIONS",
-                       ">>-n, --quiet, --silent",
-                       ">>--debug",
-                       ">>-r",
-                       ">>-R",
-                       "VARIABLES",
-                       ">>OPTERR",
-                       ">>TMPDIR",
-                       "BUILTINS",
-                       ">>cd [-L] [dir]",
-                       ">>set [-abe] [arg ...]",
-                       ">>-a",
-                       "LISTS",
-                       "SEE ALSO"};
+        << QFINDTESTDATA("fixtures/contents/man1/tarvdefs.1") << defined;
 }
 
 void ContentsTest::definitionsOfAPage()
