@@ -603,6 +603,8 @@ step "20: started on page(1)#-X, where -x comes first: the text cursor stands on
 app=$!
 children="$app"
 main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
+# No window manager here gives the window the keyboard: it is given by hand.
+xdotool windowfocus --sync "$main"
 cursor_line=""
 for _ in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.5
@@ -613,7 +615,7 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 shot 20-entry
 [[ $cursor_line == "-X "* ]] || fail "tarvoutline(1)#-X did not land on -X: '$cursor_line'"
-xdotool key ctrl+q
+xdotool windowfocus --sync "$main" key ctrl+q
 ends_cleanly "after starting on an entry of a page"
 ran+=(20)
 
