@@ -455,12 +455,11 @@ void IndexUpdate::end()
     if (!m_thread)
         return;
     m_writer->abandon();
-    inWriter([writer = m_writer] {
-        writer->finish();
-        QThread::currentThread()->quit();
-    });
+    // Not a queued call: while the application object is being destroyed, a thread's posted
+    // calls may never run.
+    m_thread->quit();
     m_thread->wait();
-    delete m_writer;
+    delete m_writer; // which commits what it holds
     m_writer = nullptr;
     delete m_thread;
     m_thread = nullptr;
