@@ -538,12 +538,14 @@ void SearchTest::unformattedPagesAreTold()
     QCOMPARE(searchWindow()->Indexed()->text(),
              QStringLiteral("2 of 2 pages indexed; 1 could not be formatted"));
     QCOMPARE(search("formatted"), QStringList{"tarvgood(1)"});
-    // It is not tried again until it changes.
+    // It is not tried again until it changes, and still told.
     QTemporaryDir tools;
     recordFormatting(tools.path());
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
     QVERIFY(updated());
     QVERIFY(!QFile::exists(tools.filePath("formatted")));
+    QCOMPARE(searchWindow()->Indexed()->text(),
+             QStringLiteral("2 of 2 pages indexed; 1 could not be formatted"));
 }
 
 void SearchTest::boundedFormatting_data()

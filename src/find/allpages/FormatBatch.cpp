@@ -134,9 +134,8 @@ bool FormatBatch::prepare()
 
 commands::Command FormatBatch::command() const
 {
-    // At the lowest priority: the reader's Views come first.
-    QStringList arguments{QStringLiteral("-n"), QStringLiteral("19"),   QStringLiteral("mandoc"),
-                          QStringLiteral("-T"), QStringLiteral("utf8"), QStringLiteral("--")};
+    QStringList arguments{QStringLiteral("-n"), QString::number(niceness), QStringLiteral("mandoc"),
+                          QStringLiteral("-T"), QStringLiteral("utf8"),    QStringLiteral("--")};
     for (size_t at = 0; at < m_files.size(); ++at)
         arguments << includer(at) << sentinelPath();
     return {QStringLiteral("nice"), arguments, {}, folderOf(m_files.front())};

@@ -27,6 +27,9 @@ class FormatBatch
     };
 
     static constexpr int mostPages = 32;
+    // Formatting for the index yields to the reader's Views, yet not so far that a machine
+    // busy with other work starves it: at nice 19, two busy loops left it 2 % of the pace.
+    static constexpr int niceness = 10;
 
     // Whether mandoc can be given the file: uncompressed or gzip, with a name it reads.
     static bool suits(const PageFile& file);

@@ -40,13 +40,13 @@ commands::Command manpathCommand()
     return {QStringLiteral("manpath"), {}};
 }
 
-// man -l -- FILE, as a View runs it, at the lowest priority: the reader's Views come first. It
-// runs in the folder above the page's section folder, where the files a page includes are
-// found, as man-db does for the pages it finds itself.
+// man -l -- FILE, as a View runs it, below the reader's Views. It runs in the folder above the
+// page's section folder, where the files a page includes are found, as man-db does for the pages it
+// finds itself.
 commands::Command formatCommand(const PageFile& file)
 {
     return {QStringLiteral("nice"),
-            {QStringLiteral("-n"), QStringLiteral("19"), QStringLiteral("man"),
+            {QStringLiteral("-n"), QString::number(FormatBatch::niceness), QStringLiteral("man"),
              QStringLiteral("-l"), QStringLiteral("--"), file.path},
             {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}},
             FormatBatch::folderOf(file)};
@@ -239,6 +239,7 @@ void IndexUpdate::plan(const QStringList& folders)
             m_next = 0;
             m_progress.total = plan->total;
             m_indexedBefore = m_progress.indexed = plan->total - int(m_todo.size());
+            m_progress.unformatted = plan->unformatted;
             // Pages gone are taken out by now.
             ++m_progress.changes;
             m_sincePlan.start();

@@ -134,6 +134,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         return std::nullopt;
     Plan plan;
     plan.total = int(found.size());
+    plan.unformatted = m_index.unformatted();
     for (const PageFile& file : found)
         if (!unchanged.value(file.path))
             plan.todo.push_back(file);

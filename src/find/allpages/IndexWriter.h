@@ -25,6 +25,8 @@ class IndexWriter : public QObject
         // The files whose text is missing or older than the file.
         std::vector<PageFile> todo;
         int total = 0;
+        // Of the files kept as they were, those that could not be formatted.
+        int unformatted = 0;
     };
 
     IndexWriter();
