@@ -208,6 +208,8 @@ void IndexWriter::finish()
 {
     commit();
     m_sinceBegin.invalidate();
+    if (m_abandoned)
+        m_index.keepLogOnClose();
     m_index.close();
     m_lock.reset();
 }

@@ -203,6 +203,12 @@ void TextIndex::close()
     sqlite3_close(std::exchange(m_db, nullptr));
 }
 
+void TextIndex::keepLogOnClose()
+{
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 QString TextIndex::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +

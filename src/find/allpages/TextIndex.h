@@ -65,6 +65,8 @@ class TextIndex
     bool asItStands() const { return m_asItStands; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
+    // The next writer then folds the log into the file: a quitting program does not wait for it.
+    void keepLogOnClose();
     QString problem() const { return m_problem; }
     // Whether the last failure came from a damaged file.
     bool damaged() const { return m_damaged; }
