@@ -137,7 +137,8 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     for (const PageFile& file : found)
         if (!unchanged.value(file.path))
             plan.todo.push_back(file);
-    putInIndexingOrder(plan.todo, found, commandsOnPath());
+    if (!plan.todo.empty())
+        putInIndexingOrder(plan.todo, found, commandsOnPath());
     return plan;
 }
 
