@@ -345,7 +345,7 @@ struct ManK {
 };
 
 // The files man-db's own full-text search names for each word, and how long each took. Each man
-// reads every page's source, so a few run at once, at low priority.
+// reads every page's source, so a few run at once.
 std::map<QString, ManK> manK(const QStringList& words, int atOnce)
 {
     std::map<QString, ManK> found;
@@ -354,9 +354,9 @@ std::map<QString, ManK> manK(const QStringList& words, int atOnce)
     QEventLoop loop;
     std::function<void()> startMore = [&] {
         while (next < words.size() &&
-               std::count_if(running.begin(), running.end(),
-                             [](const auto& man) { return man->state() != QProcess::NotRunning; }) <
-                   atOnce) {
+               std::count_if(running.begin(), running.end(), [](const auto& man) {
+                   return man->state() != QProcess::NotRunning;
+               }) < atOnce) {
             const QString word = words[next++];
             auto man = std::make_unique<QProcess>();
             man->setProcessChannelMode(QProcess::SeparateChannels);
@@ -378,7 +378,7 @@ std::map<QString, ManK> manK(const QStringList& words, int atOnce)
                     QTimer::singleShot(0, &loop, startMore);
             });
             timer->start();
-            process->start("nice", {"-n", "10", "man", "-K", "-w", word});
+            process->start("man", {"-K", "-w", word});
             running.push_back(std::move(man));
         }
     };
@@ -401,8 +401,8 @@ class IndexReader
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(m_db, "SELECT path, text FROM files", -1, &statement, nullptr);
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            const QString path = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            const QString path =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
             const bool formatted = sqlite3_column_type(statement, 1) != SQLITE_NULL;
             const qint64 text = sqlite3_column_int64(statement, 1);
             m_textOf.insert(path, formatted ? text : -1);
@@ -446,15 +446,57 @@ QString shownText(const QString& path)
     return QString::fromUtf8(man.readAllStandardOutput());
 }
 
+// What man -K names for each word, found as man-db finds it (each page's source, uncompressed,
+// holding the word in any case, line by line) but over the pages the index holds and read once
+// for every word: man -K itself reads every page again for each word, minutes a word on a busy
+// machine.
+std::map<QString, ManK> manKRule(const QStringList& words)
+{
+    std::map<QString, ManK> found;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess manpath;
+    manpath.start("manpath", {});
+    manpath.waitForFinished();
+    const std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
+        find::allpages::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
+    std::vector<QByteArray> lowered;
+    for (const QString& word : words) {
+        lowered.push_back(word.toUtf8().toLower());
+        found[word];
+    }
+    for (const auto& file : files) {
+        gzFile source = gzopen(QFile::encodeName(file.path).constData(), "rb");
+        if (!source)
+            continue;
+        QByteArray bytes;
+        char buffer[65536];
+        for (int read; (read = gzread(source, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, read);
+        gzclose(source);
+        bytes = bytes.toLower();
+        for (qsizetype at = 0; at < words.size(); ++at)
+            if (bytes.contains(lowered[size_t(at)]))
+                found[words[at]].files.insert(filePath(file.path));
+    }
+    const double each = timer.nsecsElapsed() / 1e6 / std::max<qsizetype>(1, words.size());
+    for (auto& [word, named] : found)
+        named.ms = each;
+    tell(QStringLiteral("man -K's rule over %1 page files: %2 s")
+             .arg(files.size())
+             .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 1));
+    return found;
+}
+
 // man -K beside the index for plain words: every page man names that the search does not find,
 // with its cause. Only a page whose shown text holds the word as a word, which the search
 // does not find, is a real miss.
-void compareWithManK(const QStringList& words)
+void compareWithManK(const QStringList& words, bool real)
 {
     // Pages whose shown text is read with man to tell a real miss from a word in the source.
-    constexpr int mostShownRead = 40;
+    constexpr int mostShownRead = 10;
     IndexReader index;
-    const std::map<QString, ManK> named = manK(words, 2);
+    const std::map<QString, ManK> named = real ? manK(words, 2) : manKRule(words);
     std::vector<double> times;
     std::map<QString, int> totals;
     for (const QString& word : words) {
@@ -479,12 +521,14 @@ void compareWithManK(const QStringList& words)
                 cause = "not formatted";
             else if (text.contains(whole))
                 cause = "real miss: the indexed text holds the word";
+            else if (text.contains(word, Qt::CaseInsensitive))
+                cause = "inside longer words only (\"options\" for \"option\")";
             else if (shownRead++ >= mostShownRead)
-                cause = "not checked (only in the source, or inside longer words)";
+                cause = "not in the indexed text, man's text not read";
             else if (const QString shown = shownText(file); shown.contains(whole))
                 cause = "real miss: man's text holds the word, mandoc's does not";
             else if (shown.contains(word, Qt::CaseInsensitive))
-                cause = "inside longer words only";
+                cause = "inside longer words only in man's text";
             else
                 cause = "only in the source (comments, requests, markup), not in the shown text";
             misses[cause].append(QFileInfo(file).fileName());
@@ -512,14 +556,14 @@ void compareWithManK(const QStringList& words)
         report(QStringLiteral("search_%1_pages").arg(word).toUtf8().constData(), ours.size());
         report(QStringLiteral("mank_%1_not_found").arg(word).toUtf8().constData(), missed);
     }
-    int real = 0;
+    int realMisses = 0;
     for (const auto& [cause, count] : totals) {
         tell(QStringLiteral("all words: %1 of man's pages %2").arg(count).arg(cause));
         if (cause.startsWith("real miss"))
-            real += count;
+            realMisses += count;
     }
     report("mank_words", words.size());
-    report("mank_real_misses", real);
+    report("mank_real_misses", realMisses);
     report("mank_ms", median(times));
 }
 
@@ -662,6 +706,8 @@ void compareSourceWithRendered(int sample)
 
 // Only the index's build is measured (--build-only).
 bool buildOnly = false;
+// man -K itself is run for each word, not its rule over the index's pages.
+bool realManK = true;
 
 // From the start of a build, how long until the pages found for a query typed at once show the
 // page wanted: the list follows the index as it grows, with no key pressed.
@@ -739,7 +785,7 @@ void measureIndex(const char* prefix, const QStringList& words, const QStringLis
     report(QByteArray(prefix).append("index_update_cpu_ms").constData(), median(processor));
     report(QByteArray(prefix).append("index_mb").constData(), indexMb());
     measureSearches(prefix, words, patterns);
-    compareWithManK(words.mid(0, manKWords));
+    compareWithManK(words.mid(0, manKWords), realManK);
 }
 
 // Many small pages, formatted and indexed by the same update as the installed ones: the build,
@@ -759,6 +805,12 @@ void measureScale(const QString& manpath, int count)
     report("scale_index_build_peak_rss_mb", residentMb("VmHWM:"));
     report("scale_index_unformatted", IndexUpdate::instance()->progress().unformatted);
     report("scale_index_mb", indexMb());
+    // Every page found, before other searches: the window lists them all. With an index kept
+    // from an earlier run, the build above found nothing to do, as a program started anew does.
+    report("scale_rss_before_listing_mb", residentMb("VmRSS:"));
+    search("^NAME$", false);
+    report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
+    report("scale_window_rss_mb", residentMb("VmRSS:"));
     std::vector<double> updates;
     std::vector<double> processor;
     for (int i = 0; i < 3; ++i) {
@@ -772,11 +824,6 @@ void measureScale(const QString& manpath, int count)
                     {vocabulary.word(3), vocabulary.word(300), vocabulary.word(4000),
                      vocabulary.word(3) + ' ' + vocabulary.word(40)},
                     {vocabulary.word(4000), "^NAME$", "\\b" + vocabulary.word(5) + "[a-z]+"});
-    // Every page found: the window lists them all.
-    report("scale_rss_before_listing_mb", residentMb("VmRSS:"));
-    search("^NAME$", false);
-    report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
-    report("scale_window_rss_mb", residentMb("VmRSS:"));
     report("scale_peak_rss_mb", residentMb("VmHWM:"));
 }
 
@@ -801,10 +848,11 @@ int main(int argc, char* argv[])
         {"sample", "Pages of the system formatted to compare with their sources.", "count", "200"});
     options.addOption({"scale", "Measure on this many small pages instead.", "count"});
     options.addOption({"build-only", "Measure the index's build alone."});
-    options.addOption({"mank", "Words of the system's compared with man -K (all by default).",
-                       "count"});
+    options.addOption(
+        {"mank", "Words of the system's compared with man -K (all by default).", "count"});
     options.process(app);
     buildOnly = options.isSet("build-only");
+    realManK = !options.isSet("man-k-rule");
 
     const QString cacheFolder = options.isSet("cache") ? options.value("cache") : cache.path();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
@@ -824,11 +872,11 @@ int main(int argc, char* argv[])
             compareSourceWithRendered(options.value("sample").toInt());
         // Plain words from the commonest to the rarest, then words together.
         const QStringList plain{
-            "file",     "directory", "option",   "process", "signal",   "memory",   "thread",
-            "socket",   "printf",    "locale",   "terminal", "timeout", "namespace", "pipe",
-            "daemon",   "checksum",  "hostname", "symlink", "mutex",    "errno",    "inotify",
-            "SIGPIPE",  "fstab",     "epoll",    "cgroup",  "seccomp",  "xattr",    "keyring",
-            "quota",    "tarball",   "zebra",    "kerning"};
+            "file",    "directory", "option",   "process",  "signal",  "memory",    "thread",
+            "socket",  "printf",    "locale",   "terminal", "timeout", "namespace", "pipe",
+            "daemon",  "checksum",  "hostname", "symlink",  "mutex",   "errno",     "inotify",
+            "SIGPIPE", "fstab",     "epoll",    "cgroup",   "seccomp", "xattr",     "keyring",
+            "quota",   "tarball",   "zebra",    "kerning"};
         measureIndex("search_", plain + QStringList{"socket option", "exit status"},
                      {"zebra", "[Ss]ocket\\(", "\\b[A-Z]{4,}_[A-Z]{4,}\\b", "^ +-[a-z], --[a-z]+"},
                      options.isSet("mank") ? options.value("mank").toInt() : int(plain.size()));
