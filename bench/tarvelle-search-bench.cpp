@@ -848,6 +848,9 @@ int main(int argc, char* argv[])
         {"sample", "Pages of the system formatted to compare with their sources.", "count", "200"});
     options.addOption({"scale", "Measure on this many small pages instead.", "count"});
     options.addOption({"build-only", "Measure the index's build alone."});
+    options.addOption({"man-k-rule", "Find what man -K names by its rule, over the pages the index "
+                                     "holds, rather than run it for each word (most of a minute a "
+                                     "word)."});
     options.addOption(
         {"mank", "Words of the system's compared with man -K (all by default).", "count"});
     options.process(app);
