@@ -152,8 +152,8 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
 {
     std::vector<PageFile> pages;
     std::vector<PageFile> links;
-    // A section folder reached twice (a language folder that is a link to its parent) is
-    // listed once.
+    // A section folder reached twice, through two names of one folder, is listed once: its
+    // files' paths would be the same.
     QSet<QString> seen;
     QSet<QString> shownByWords;
     const QStringList languages = languageFolders();
