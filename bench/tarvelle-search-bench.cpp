@@ -5,11 +5,11 @@
 
 #include "app/App.h"
 #include "find/allpages/IndexUpdate.h"
-#include "find/allpages/IndexWriter.h"
 #include "find/allpages/PageFiles.h"
 #include "find/allpages/SearchAllPagesWindow.h"
 #include "find/allpages/TextIndex.h"
 #include "find/allpages/TextSearch.h"
+#include "find/allpages/WordQuery.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +25,11 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -74,6 +78,16 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The value that share of the values do not pass, the nearest rank.
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return 0;
+    const auto rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
 double residentMb(const char* field)
@@ -138,14 +152,19 @@ QByteArray pageSource(const QString& name, Vocabulary& vocabulary, int words)
     return source.toUtf8();
 }
 
+// Pages already there, from an earlier run into the same folder, are left as they are, so that
+// a run can measure an index kept in its cache.
 void writePages(const QString& manpath, int count, int words, unsigned seed)
 {
     QDir(manpath).mkpath("man1");
     Vocabulary vocabulary(seed);
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("tarvgen%1").arg(i, 6, 10, QLatin1Char('0'));
+        const QByteArray source = pageSource(name, vocabulary, words);
         QFile file(QStringLiteral("%1/man1/%2.1").arg(manpath, name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(pageSource(name, vocabulary, words)) < 0)
+        if (file.exists())
+            continue;
+        if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size())
             qFatal("cannot write the benchmark's pages");
     }
 }
@@ -284,6 +303,7 @@ void measureSearches(const char* prefix, const QStringList& words, const QString
         processor.push_back(times.processorMs);
     }
     report(QByteArray(prefix).append("words_ms").constData(), median(first));
+    report(QByteArray(prefix).append("words_p95_ms").constData(), percentile(first, 0.95));
     report(QByteArray(prefix).append("words_all_ms").constData(), median(all));
     report(QByteArray(prefix).append("words_cpu_ms").constData(), median(processor));
     std::vector<double> expressions;
@@ -311,111 +331,239 @@ void measureSearches(const char* prefix, const QStringList& words, const QString
            heldMs(QString(100000, QLatin1Char('q')), false));
 }
 
-// The files man-db's own full-text search names for a word, and how long it took.
-std::pair<double, QSet<QString>> manK(const QString& word)
+// A file as both man and the index name it: its folder's links followed, not its own.
+QString filePath(const QString& path)
 {
-    QProcess man;
-    QElapsedTimer timer;
-    timer.start();
-    man.start("man", {"-K", "-w", word});
-    man.waitForFinished(-1);
-    QSet<QString> files;
-    for (const QByteArray& line : man.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            files.insert(QFileInfo(QFile::decodeName(line)).canonicalFilePath());
-    return {timer.nsecsElapsed() / 1e6, files};
+    const QFileInfo file(path);
+    const QString folder = file.dir().canonicalPath();
+    return folder.isEmpty() ? path : folder + QLatin1Char('/') + file.fileName();
 }
 
-// The files whose text the index finds for a word, and the texts of others, as read.
+struct ManK {
+    double ms = 0;
+    QSet<QString> files;
+};
+
+// The files man-db's own full-text search names for each word, and how long each took. Each man
+// reads every page's source, so a few run at once.
+std::map<QString, ManK> manK(const QStringList& words, int atOnce)
+{
+    std::map<QString, ManK> found;
+    std::vector<std::unique_ptr<QProcess>> running;
+    qsizetype next = 0;
+    QEventLoop loop;
+    std::function<void()> startMore = [&] {
+        while (next < words.size() &&
+               std::count_if(running.begin(), running.end(), [](const auto& man) {
+                   return man->state() != QProcess::NotRunning;
+               }) < atOnce) {
+            const QString word = words[next++];
+            auto man = std::make_unique<QProcess>();
+            man->setProcessChannelMode(QProcess::SeparateChannels);
+            QProcess* process = man.get();
+            auto timer = std::make_shared<QElapsedTimer>();
+            QObject::connect(process, &QProcess::finished, &loop, [&, process, word, timer] {
+                ManK& result = found[word];
+                result.ms = timer->nsecsElapsed() / 1e6;
+                for (const QByteArray& line : process->readAllStandardOutput().split('\n'))
+                    if (!line.isEmpty())
+                        result.files.insert(filePath(QFile::decodeName(line)));
+                tell(QStringLiteral("man -K \"%1\" named %2 pages in %3 s")
+                         .arg(word)
+                         .arg(result.files.size())
+                         .arg(result.ms / 1e3, 0, 'f', 1));
+                if (found.size() == size_t(words.size()))
+                    loop.quit();
+                else
+                    QTimer::singleShot(0, &loop, startMore);
+            });
+            timer->start();
+            process->start("man", {"-K", "-w", word});
+            running.push_back(std::move(man));
+        }
+    };
+    startMore();
+    if (!words.isEmpty())
+        loop.exec();
+    return found;
+}
+
+// What the index holds: which texts every file shows, and the texts themselves.
 class IndexReader
 {
   public:
     IndexReader()
     {
-        if (sqlite3_open_v2(QFile::encodeName(TextIndex::defaultPath()).constData(), &m_db,
+        if (!m_index.open(TextIndex::defaultPath(), TextIndex::Access::Read) ||
+            sqlite3_open_v2(QFile::encodeName(TextIndex::defaultPath()).constData(), &m_db,
                             SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             qFatal("cannot read the index");
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT path, text FROM files", -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const QString path =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            const bool formatted = sqlite3_column_type(statement, 1) != SQLITE_NULL;
+            const qint64 text = sqlite3_column_int64(statement, 1);
+            m_textOf.insert(path, formatted ? text : -1);
+            if (formatted)
+                m_filesOf.insert(text, path);
+        }
+        sqlite3_finalize(statement);
     }
     ~IndexReader() { sqlite3_close(m_db); }
-    QSet<QString> filesWith(const QString& word) const
+    // The files of the pages the search finds for the words, as it finds them.
+    QSet<QString> filesWith(const QString& words)
     {
-        return column("SELECT path FROM files WHERE text IN "
-                      "(SELECT rowid FROM words WHERE words MATCH ?)",
-                      QLatin1Char('"') + word + QLatin1Char('"'));
+        QSet<QString> files;
+        for (const qint64 text : m_index.textsWithWords(find::allpages::WordQuery(words).phrases()))
+            for (auto file = m_filesOf.constFind(text);
+                 file != m_filesOf.constEnd() && file.key() == text; ++file)
+                files.insert(*file);
+        return files;
     }
-    QString textOf(const QString& path) const
+    bool holds(const QString& path) const { return m_textOf.contains(path); }
+    // Empty for a file stored without a text.
+    QString textOf(const QString& path)
     {
-        TextIndex index;
-        index.open(TextIndex::defaultPath(), TextIndex::Access::Read);
-        const QSet<QString> ids = column("SELECT text FROM files WHERE path=?", path);
-        return ids.isEmpty() ? QString()
-                             : index.body(ids.begin()->toLongLong()).value_or(QString());
-    }
-    QSet<QString> column(const char* sql, const QString& argument) const
-    {
-        QSet<QString> values;
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-        const QByteArray bound = argument.toUtf8();
-        sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            values.insert(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-        return values;
+        const qint64 text = m_textOf.value(path, -1);
+        return text < 0 ? QString() : m_index.body(text).value_or(QString());
     }
 
   private:
+    TextIndex m_index;
     sqlite3* m_db = nullptr;
+    QHash<QString, qint64> m_textOf;
+    QMultiHash<qint64, QString> m_filesOf;
 };
 
-// man -K beside the index for plain words: its time, and every page it names that the search
-// does not find, by cause.
-void compareWithManK(const QStringList& words)
+// The page's text as man shows it, without its bold and underline.
+QString shownText(const QString& path)
 {
-    const IndexReader index;
-    std::vector<double> times;
+    QProcess man;
+    man.start("nice", {"-n", "10", "man", "-l", "--", path});
+    man.waitForFinished(-1);
+    return QString::fromUtf8(man.readAllStandardOutput());
+}
+
+// What man -K names for each word, found as man-db finds it (each page's source, uncompressed,
+// holding the word in any case, line by line) but over the pages the index holds and read once
+// for every word: man -K itself reads every page again for each word, minutes a word on a busy
+// machine.
+std::map<QString, ManK> manKRule(const QStringList& words)
+{
+    std::map<QString, ManK> found;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess manpath;
+    manpath.start("manpath", {});
+    manpath.waitForFinished();
+    const std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
+        find::allpages::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
+    std::vector<QByteArray> lowered;
     for (const QString& word : words) {
-        const auto [ms, named] = manK(word);
-        times.push_back(ms);
+        lowered.push_back(word.toUtf8().toLower());
+        found[word];
+    }
+    for (const auto& file : files) {
+        gzFile source = gzopen(QFile::encodeName(file.path).constData(), "rb");
+        if (!source)
+            continue;
+        QByteArray bytes;
+        char buffer[65536];
+        for (int read; (read = gzread(source, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, read);
+        gzclose(source);
+        bytes = bytes.toLower();
+        for (qsizetype at = 0; at < words.size(); ++at)
+            if (bytes.contains(lowered[size_t(at)]))
+                found[words[at]].files.insert(filePath(file.path));
+    }
+    const double each = timer.nsecsElapsed() / 1e6 / std::max<qsizetype>(1, words.size());
+    for (auto& [word, named] : found)
+        named.ms = each;
+    tell(QStringLiteral("man -K's rule over %1 page files: %2 s")
+             .arg(files.size())
+             .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 1));
+    return found;
+}
+
+// man -K beside the index for plain words: every page man names that the search does not find,
+// with its cause. Only a page whose shown text holds the word as a word, which the search
+// does not find, is a real miss.
+void compareWithManK(const QStringList& words, bool real)
+{
+    // Pages whose shown text is read with man to tell a real miss from a word in the source.
+    constexpr int mostShownRead = 10;
+    IndexReader index;
+    const std::map<QString, ManK> named = real ? manK(words, 2) : manKRule(words);
+    std::vector<double> times;
+    std::map<QString, int> totals;
+    for (const QString& word : words) {
+        const ManK& man = named.at(word);
+        times.push_back(man.ms);
         const QSet<QString> ours = index.filesWith(word);
-        int insideWords = 0;
-        int sourceOnly = 0;
-        int unformatted = 0;
-        QStringList examples;
         const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])")
                                            .arg(QRegularExpression::escape(word)),
                                        QRegularExpression::CaseInsensitiveOption);
-        for (const QString& file : named) {
+        std::map<QString, QStringList> misses;
+        int shownRead = 0;
+        QStringList sorted(man.files.begin(), man.files.end());
+        sorted.sort();
+        for (const QString& file : sorted) {
             if (ours.contains(file))
                 continue;
+            QString cause;
             const QString text = index.textOf(file);
-            if (text.isEmpty())
-                ++unformatted;
-            else if (text.contains(word, Qt::CaseInsensitive) && !text.contains(whole))
-                ++insideWords;
+            if (!index.holds(file))
+                cause = "not indexed (a folder or section the index does not hold)";
+            else if (text.isEmpty())
+                cause = "not formatted";
+            else if (text.contains(whole))
+                cause = "real miss: the indexed text holds the word";
+            else if (text.contains(word, Qt::CaseInsensitive))
+                cause = "inside longer words only (\"options\" for \"option\")";
+            else if (shownRead++ >= mostShownRead)
+                cause = "not in the indexed text, man's text not read";
+            else if (const QString shown = shownText(file); shown.contains(whole))
+                cause = "real miss: man's text holds the word, mandoc's does not";
+            else if (shown.contains(word, Qt::CaseInsensitive))
+                cause = "inside longer words only in man's text";
             else
-                ++sourceOnly;
-            if (examples.size() < 5)
-                examples.append(QFileInfo(file).fileName());
+                cause = "only in the source (comments, requests, markup), not in the shown text";
+            misses[cause].append(QFileInfo(file).fileName());
         }
-        tell(QStringLiteral("man -K \"%1\": %2 ms, %3 pages; the search finds %4 pages; of man's, "
-                            "%5 hold the word only inside longer words, %6 only in their source "
-                            "(comments, requests, markup), %7 could not be formatted; e.g. %8")
+        int missed = 0;
+        for (const auto& [cause, files] : misses) {
+            missed += int(files.size());
+            totals[cause] += int(files.size());
+            const bool real = cause.startsWith("real miss");
+            tell(QStringLiteral("  \"%1\": %2 of man's %3: %4%5")
+                     .arg(word)
+                     .arg(files.size())
+                     .arg(cause)
+                     .arg((real ? files : files.mid(0, 5)).join(", "))
+                     .arg(!real && files.size() > 5 ? ", ..." : ""));
+        }
+        tell(QStringLiteral("man -K \"%1\": %2 ms, %3 pages; the search finds %4 pages, %5 of "
+                            "man's not among them")
                  .arg(word)
-                 .arg(ms, 0, 'f', 0)
-                 .arg(named.size())
+                 .arg(man.ms, 0, 'f', 0)
+                 .arg(man.files.size())
                  .arg(ours.size())
-                 .arg(insideWords)
-                 .arg(sourceOnly)
-                 .arg(unformatted)
-                 .arg(examples.join(", ")));
-        QSet<QString> missing = named;
-        missing.subtract(ours);
-        report(QStringLiteral("mank_%1_pages").arg(word).toUtf8().constData(), named.size());
+                 .arg(missed));
+        report(QStringLiteral("mank_%1_pages").arg(word).toUtf8().constData(), man.files.size());
         report(QStringLiteral("search_%1_pages").arg(word).toUtf8().constData(), ours.size());
-        report(QStringLiteral("mank_%1_not_found").arg(word).toUtf8().constData(), missing.size());
+        report(QStringLiteral("mank_%1_not_found").arg(word).toUtf8().constData(), missed);
     }
+    int realMisses = 0;
+    for (const auto& [cause, count] : totals) {
+        tell(QStringLiteral("all words: %1 of man's pages %2").arg(count).arg(cause));
+        if (cause.startsWith("real miss"))
+            realMisses += count;
+    }
+    report("mank_words", words.size());
+    report("mank_real_misses", realMisses);
     report("mank_ms", median(times));
 }
 
@@ -558,12 +706,60 @@ void compareSourceWithRendered(int sample)
 
 // Only the index's build is measured (--build-only).
 bool buildOnly = false;
+// man -K itself is run for each word, not its rule over the index's pages.
+bool realManK = true;
+
+// From the start of a build, how long until the pages found for a query typed at once show the
+// page wanted: the list follows the index as it grows, with no key pressed.
+class FirstAnswer : public QObject
+{
+  public:
+    FirstAnswer(const QString& query, const QString& page) : m_page(page)
+    {
+        SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
+        window->show();
+        window->Words()->setChecked(true);
+        window->Query()->setText(query);
+        connect(window->hits(), &QAbstractItemModel::rowsInserted, this, &FirstAnswer::look);
+        m_timer.start();
+        QTest::keyClick(window->Query(), Qt::Key_Return);
+    }
+    double seconds() const { return m_seconds; }
+    int indexed() const { return m_indexed; }
+
+  private:
+    void look()
+    {
+        const find::allpages::HitList* hits = SearchAllPagesWindow::instance()->hits();
+        for (int row = 0; m_seconds < 0 && row < hits->rowCount(); ++row)
+            if (hits->data(hits->index(row), find::allpages::HitList::TitleRole)
+                    .toString()
+                    .startsWith(m_page)) {
+                m_seconds = m_timer.nsecsElapsed() / 1e9;
+                m_indexed = IndexUpdate::instance()->progress().indexed;
+            }
+    }
+
+    QString m_page;
+    QElapsedTimer m_timer;
+    double m_seconds = -1;
+    int m_indexed = 0;
+};
 
 void measureIndex(const char* prefix, const QStringList& words, const QStringList& patterns,
                   int manKWords)
 {
+    // From an empty cache, a reader types SIGPIPE as the build starts.
+    std::unique_ptr<FirstAnswer> sigpipe;
+    if (!QFileInfo::exists(TextIndex::defaultPath()))
+        sigpipe = std::make_unique<FirstAnswer>("SIGPIPE", "signal(7)");
     const double tools = toolsProcessorMs();
     const Update build = update();
+    if (sigpipe) {
+        report(QByteArray(prefix).append("first_sigpipe_s").constData(), sigpipe->seconds());
+        report(QByteArray(prefix).append("first_sigpipe_indexed").constData(), sigpipe->indexed());
+        sigpipe.reset();
+    }
     report(QByteArray(prefix).append("index_build_tools_cpu_s").constData(),
            (toolsProcessorMs() - tools) / 1e3);
     report(QByteArray(prefix).append("index_build_s").constData(), build.seconds);
@@ -589,49 +785,32 @@ void measureIndex(const char* prefix, const QStringList& words, const QStringLis
     report(QByteArray(prefix).append("index_update_cpu_ms").constData(), median(processor));
     report(QByteArray(prefix).append("index_mb").constData(), indexMb());
     measureSearches(prefix, words, patterns);
-    compareWithManK(words.mid(0, manKWords));
+    compareWithManK(words.mid(0, manKWords), realManK);
 }
 
-// Many small pages: the index's own work (the text stored and its words indexed, as from man)
-// for each quarter, which grows with the pages only if the quarters take longer; then the
-// searches, and the window's memory with every page found.
+// Many small pages, formatted and indexed by the same update as the installed ones: the build,
+// the update that finds nothing changed, the searches, and the window's memory with every page
+// found listed.
 void measureScale(const QString& manpath, int count)
 {
     writePages(manpath, count, 80, 11);
-    QProcess manpathCommand;
-    manpathCommand.start("manpath", {});
-    manpathCommand.waitForFinished();
-    const std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
-        find::allpages::manFolders(manpathCommand.readAllStandardOutput()), std::atomic_bool());
-    find::allpages::IndexWriter writer;
-    if (!writer.prepare(TextIndex::defaultPath(), QDir(manpath).path().split(':'), false))
-        qFatal("cannot write the index");
     Vocabulary vocabulary(11);
-    QElapsedTimer timer;
-    timer.start();
-    double quarterStart = processorMs();
-    const size_t quarter = std::max<size_t>(1, files.size() / 4);
-    for (size_t i = 0; i < files.size(); ++i) {
-        // man's layout of the page: a header, headings at the margin, indented text.
-        QString text = files[i].name.toUpper() + "(1)    Bench    " + files[i].name.toUpper() +
-                       "(1)\n\nNAME\n       " + files[i].name + " - " + vocabulary.sentence(5) +
-                       "\n\nDESCRIPTION\n";
-        for (int line = 0; line < 10; ++line)
-            text += "       " + vocabulary.sentence(8) + "\n";
-        writer.store(files[i], text.toUtf8(), true);
-        if ((i + 1) % quarter == 0) {
-            QCoreApplication::processEvents();
-            report(QStringLiteral("scale_store_quarter%1_s").arg((i + 1) / quarter).toUtf8(),
-                   timer.nsecsElapsed() / 1e9);
-            report(QStringLiteral("scale_store_quarter%1_cpu_s").arg((i + 1) / quarter).toUtf8(),
-                   (processorMs() - quarterStart) / 1e3);
-            timer.restart();
-            quarterStart = processorMs();
-        }
-    }
-    writer.finish();
-    report("scale_pages", files.size());
+    const double tools = toolsProcessorMs();
+    const Update build = update();
+    report("scale_pages", build.total);
+    report("scale_index_build_s", build.seconds);
+    report("scale_index_pages_per_s", build.total / std::max(build.seconds, 1e-9));
+    report("scale_index_build_tools_cpu_s", (toolsProcessorMs() - tools) / 1e3);
+    report("scale_index_build_cpu_s", build.processorMs / 1e3);
+    report("scale_index_build_peak_rss_mb", residentMb("VmHWM:"));
+    report("scale_index_unformatted", IndexUpdate::instance()->progress().unformatted);
     report("scale_index_mb", indexMb());
+    // Every page found, before other searches: the window lists them all. With an index kept
+    // from an earlier run, the build above found nothing to do, as a program started anew does.
+    report("scale_rss_before_listing_mb", residentMb("VmRSS:"));
+    search("^NAME$", false);
+    report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
+    report("scale_window_rss_mb", residentMb("VmRSS:"));
     std::vector<double> updates;
     std::vector<double> processor;
     for (int i = 0; i < 3; ++i) {
@@ -644,11 +823,7 @@ void measureScale(const QString& manpath, int count)
     measureSearches("scale_search_",
                     {vocabulary.word(3), vocabulary.word(300), vocabulary.word(4000),
                      vocabulary.word(3) + ' ' + vocabulary.word(40)},
-                    {vocabulary.word(4000), "^NAME$"});
-    // Every page found: the window holds them all.
-    search("^NAME$", false);
-    report("scale_window_found", SearchAllPagesWindow::instance()->hits()->rowCount());
-    report("scale_window_rss_mb", residentMb("VmRSS:"));
+                    {vocabulary.word(4000), "^NAME$", "\\b" + vocabulary.word(5) + "[a-z]+"});
     report("scale_peak_rss_mb", residentMb("VmHWM:"));
 }
 
@@ -673,8 +848,14 @@ int main(int argc, char* argv[])
         {"sample", "Pages of the system formatted to compare with their sources.", "count", "200"});
     options.addOption({"scale", "Measure on this many small pages instead.", "count"});
     options.addOption({"build-only", "Measure the index's build alone."});
+    options.addOption({"man-k-rule", "Find what man -K names by its rule, over the pages the index "
+                                     "holds, rather than run it for each word (most of a minute a "
+                                     "word)."});
+    options.addOption(
+        {"mank", "Words of the system's compared with man -K (all by default).", "count"});
     options.process(app);
     buildOnly = options.isSet("build-only");
+    realManK = !options.isSet("man-k-rule");
 
     const QString cacheFolder = options.isSet("cache") ? options.value("cache") : cache.path();
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder));
@@ -682,16 +863,26 @@ int main(int argc, char* argv[])
     report("cores", QThread::idealThreadCount());
 
     if (options.isSet("scale")) {
-        qputenv("MANPATH", QFile::encodeName(pages.path()));
-        measureScale(pages.path(), options.value("scale").toInt());
+        // Kept beside a kept index, so that a second run finds its pages unchanged.
+        const QString folder =
+            options.isSet("cache") ? cacheFolder + QStringLiteral("/scale-pages") : pages.path();
+        qputenv("MANPATH", QFile::encodeName(folder));
+        measureScale(folder, options.value("scale").toInt());
         return 0;
     }
     if (options.isSet("system")) {
         if (!buildOnly)
             compareSourceWithRendered(options.value("sample").toInt());
-        measureIndex("search_", {"printf", "namespace", "zebra", "socket option"},
+        // Plain words from the commonest to the rarest, then words together.
+        const QStringList plain{
+            "file",    "directory", "option",   "process",  "signal",  "memory",    "thread",
+            "socket",  "printf",    "locale",   "terminal", "timeout", "namespace", "pipe",
+            "daemon",  "checksum",  "hostname", "symlink",  "mutex",   "errno",     "inotify",
+            "SIGPIPE", "fstab",     "epoll",    "cgroup",   "seccomp", "xattr",     "keyring",
+            "quota",   "tarball",   "zebra",    "kerning"};
+        measureIndex("search_", plain + QStringList{"socket option", "exit status"},
                      {"zebra", "[Ss]ocket\\(", "\\b[A-Z]{4,}_[A-Z]{4,}\\b", "^ +-[a-z], --[a-z]+"},
-                     2);
+                     options.isSet("mank") ? options.value("mank").toInt() : int(plain.size()));
         return 0;
     }
     qputenv("MANPATH", QFile::encodeName(pages.path()));

@@ -16,6 +16,8 @@ using find::allpages::IndexUpdate;
 using find::allpages::SearchAllPagesWindow;
 using find::allpages::TextIndex;
 
+Q_DECLARE_METATYPE(find::allpages::Hit)
+
 namespace
 {
 
@@ -134,6 +136,8 @@ class SearchTest : public WindowTest
     void openByItsFile_data();
     void openByItsFile();
     void everySearchCanBeAbandoned();
+    void rowsKeepWhatWasFound_data();
+    void rowsKeepWhatWasFound();
 
   private:
     // Brings the index up to date and waits for the end.
@@ -929,6 +933,60 @@ void SearchTest::everySearchCanBeAbandoned()
     start();
     search->close();
     QTRY_VERIFY_WITH_TIMEOUT(!find::allpages::textSearchesRunning(), 1000);
+}
+
+void SearchTest::rowsKeepWhatWasFound_data()
+{
+    using find::allpages::Hit;
+    QTest::addColumn<Hit>("hit");
+    QTest::newRow("marks in the line") << Hit{"ls(1)",
+                                              "1 ls",
+                                              "list directory contents",
+                                              {"  -l  use a long listing", {{2, 2}, {6, 3}}, 1}};
+    QTest::newRow("letters beyond ASCII, and a NUL in the line")
+        << Hit{"naïve(7)",
+               "/opt/man/man7/naïve.7",
+               "crème brûlée — 東京",
+               {"a" + QString(QChar(0)) + "b 東京 😀", {{7, 2}}, 0}};
+    QTest::newRow("no description, no line") << Hit{"bare(1)", "1 bare", {}, {}};
+}
+
+// A row gives back what was found: its title, its line and the marks in it, and the words that
+// view its page.
+void SearchTest::rowsKeepWhatWasFound()
+{
+    using find::allpages::HitList;
+    QFETCH(find::allpages::Hit, hit);
+    HitList list;
+    list.add({find::allpages::Hit{"first(1)", "1 first", "before", {"x", {{0, 1}}, 0}}, hit});
+    auto check = [&](int row) {
+        const find::allpages::Hit kept = list.hit(row);
+        QCOMPARE(kept.page, hit.page);
+        QCOMPARE(kept.words, hit.words);
+        QCOMPARE(kept.description, hit.description);
+        QCOMPARE(kept.line.text, hit.line.text);
+        QCOMPARE(kept.line.match, hit.line.match);
+        QCOMPARE(kept.line.marks.size(), hit.line.marks.size());
+        QVariantList marks;
+        for (size_t at = 0; at < hit.line.marks.size(); ++at) {
+            QCOMPARE(kept.line.marks[at].start, hit.line.marks[at].start);
+            QCOMPARE(kept.line.marks[at].length, hit.line.marks[at].length);
+            marks.append(QPoint(hit.line.marks[at].start, hit.line.marks[at].length));
+        }
+        const QModelIndex index = list.index(row);
+        const QString title =
+            hit.description.isEmpty() ? hit.page : hit.page + " — " + hit.description;
+        QCOMPARE(index.data(HitList::TitleRole).toString(), title);
+        QCOMPARE(index.data(HitList::LineRole).toString(), hit.line.text);
+        QCOMPARE(index.data(HitList::MarksRole).toList(), marks);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(),
+                 hit.line.text.isEmpty() ? title : title + "\n" + hit.line.text);
+    };
+    check(1);
+    // Found again with a page before it gone: it stays, and keeps what it holds.
+    list.renew({hit}, 2);
+    QCOMPARE(list.rowCount(), 1);
+    check(0);
 }
 
 TARVELLE_TEST_MAIN(SearchTest)

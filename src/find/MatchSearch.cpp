@@ -59,11 +59,16 @@ SearchResult findMatches(const Pattern& pattern, const QString& text,
     const auto length = PCRE2_SIZE(text.size());
     const Owned<pcre2_match_data_16, pcre2_match_data_free_16> data(
         pcre2_match_data_create_from_pattern_16(pattern.code(), nullptr));
-    const Owned<pcre2_match_context_16, pcre2_match_context_free_16> context(
+    // Kept for the thread's next text: a search of every page calls this once a page, and the
+    // machine stack is mapped anew each time it is made.
+    thread_local const Owned<pcre2_match_context_16, pcre2_match_context_free_16> context(
         pcre2_match_context_create_16(nullptr));
-    const Owned<pcre2_jit_stack_16, pcre2_jit_stack_free_16> stack(
-        pcre2_jit_stack_create_16(jitStackStart, jitStackMost, nullptr));
-    pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+    thread_local const Owned<pcre2_jit_stack_16, pcre2_jit_stack_free_16> stack = [] {
+        Owned<pcre2_jit_stack_16, pcre2_jit_stack_free_16> made(
+            pcre2_jit_stack_create_16(jitStackStart, jitStackMost, nullptr));
+        pcre2_jit_stack_assign_16(context.get(), nullptr, made.get());
+        return made;
+    }();
     Attempt attempt{abandoned, 0};
     pcre2_set_callout_16(context.get(), onCallout, &attempt);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());

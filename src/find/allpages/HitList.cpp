@@ -2,16 +2,91 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace find::allpages
 {
+
+namespace
+{
+
+// A packed row: these numbers, then its marks as pairs of numbers, then its words one after
+// another.
+struct RowHead {
+    qint32 match = 0;
+    qint32 marks = 0;
+    qint32 lengths[4] = {}; // of the page, its words, its description and its line, in bytes
+};
+
+RowHead headOf(const QByteArray& row)
+{
+    RowHead head;
+    std::memcpy(&head, row.constData(), sizeof head);
+    return head;
+}
+
+qsizetype wordsStart(const RowHead& head)
+{
+    return qsizetype(sizeof head) + qsizetype(head.marks) * 2 * qsizetype(sizeof(qint32));
+}
+
+} // namespace
+
+QByteArray HitList::packed(const Hit& hit)
+{
+    const QByteArray words[] = {hit.page.toUtf8(), hit.words.toUtf8(), hit.description.toUtf8(),
+                                hit.line.text.toUtf8()};
+    RowHead head;
+    head.match = hit.line.match;
+    head.marks = qint32(hit.line.marks.size());
+    for (size_t at = 0; at < std::size(words); ++at)
+        head.lengths[at] = qint32(words[at].size());
+    QByteArray row;
+    row.reserve(wordsStart(head) + words[0].size() + words[1].size() + words[2].size() +
+                words[3].size());
+    row.append(reinterpret_cast<const char*>(&head), sizeof head);
+    for (const TextRange& mark : hit.line.marks) {
+        const qint32 numbers[] = {qint32(mark.start), qint32(mark.length)};
+        row.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    }
+    for (const QByteArray& part : words)
+        row.append(part);
+    return row;
+}
+
+Hit HitList::unpacked(const QByteArray& row)
+{
+    const RowHead head = headOf(row);
+    Hit hit;
+    hit.line.match = head.match;
+    for (qint32 mark = 0; mark < head.marks; ++mark) {
+        qint32 numbers[2];
+        std::memcpy(numbers, row.constData() + sizeof head + size_t(mark) * sizeof numbers,
+                    sizeof numbers);
+        hit.line.marks.push_back({numbers[0], numbers[1]});
+    }
+    QString* words[] = {&hit.page, &hit.words, &hit.description, &hit.line.text};
+    qsizetype from = wordsStart(head);
+    for (size_t at = 0; at < std::size(words); ++at) {
+        *words[at] = QString::fromUtf8(row.constData() + from, head.lengths[at]);
+        from += head.lengths[at];
+    }
+    return hit;
+}
+
+QByteArray HitList::wordsOf(const QByteArray& row)
+{
+    const RowHead head = headOf(row);
+    return row.sliced(wordsStart(head) + head.lengths[0], head.lengths[1]);
+}
 
 HitList::HitList(QObject* parent) : QAbstractListModel(parent) {}
 
 void HitList::clear()
 {
     beginResetModel();
-    m_hits.clear();
+    m_rows.clear();
     endResetModel();
 }
 
@@ -19,60 +94,66 @@ void HitList::add(const QList<Hit>& hits)
 {
     if (hits.isEmpty())
         return;
-    beginInsertRows({}, int(m_hits.size()), int(m_hits.size() + size_t(hits.size()) - 1));
-    m_hits.insert(m_hits.end(), hits.begin(), hits.end());
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + size_t(hits.size()) - 1));
+    for (const Hit& hit : hits)
+        m_rows.push_back(packed(hit));
     endInsertRows();
 }
 
 void HitList::renew(const QList<Hit>& hits, int kept)
 {
     kept = std::clamp(kept, 0, rowCount());
-    // A page no longer found (taken out of the index) goes, also from the rows kept.
-    QSet<QString> found;
+    std::vector<QByteArray> rows;
+    rows.reserve(size_t(hits.size()));
     for (const Hit& hit : hits)
-        found.insert(hit.words);
+        rows.push_back(packed(hit));
+    // A page no longer found (taken out of the index) goes, also from the rows kept.
+    QSet<QByteArray> found;
+    for (const QByteArray& row : rows)
+        found.insert(wordsOf(row));
     for (int row = kept - 1; row >= 0; --row)
-        if (!found.contains(m_hits[size_t(row)].words)) {
+        if (!found.contains(wordsOf(m_rows[size_t(row)]))) {
             beginRemoveRows({}, row, row);
-            m_hits.erase(m_hits.begin() + row);
+            m_rows.erase(m_rows.begin() + row);
             endRemoveRows();
             --kept;
         }
-    QSet<QString> shown;
+    QSet<QByteArray> shown;
     for (int row = 0; row < kept; ++row)
-        shown.insert(m_hits[size_t(row)].words);
-    std::vector<Hit> rest;
-    for (const Hit& hit : hits)
-        if (!shown.contains(hit.words))
-            rest.push_back(hit);
+        shown.insert(wordsOf(m_rows[size_t(row)]));
+    std::vector<QByteArray> rest;
+    for (QByteArray& row : rows)
+        if (!shown.contains(wordsOf(row)))
+            rest.push_back(std::move(row));
     // Rows that stay the same are left alone, so that the view does not move for them.
     size_t same = 0;
-    while (same < rest.size() && size_t(kept) + same < m_hits.size() &&
-           m_hits[size_t(kept) + same].words == rest[same].words)
+    while (same < rest.size() && size_t(kept) + same < m_rows.size() &&
+           wordsOf(m_rows[size_t(kept) + same]) == wordsOf(rest[same]))
         ++same;
     const int from = kept + int(same);
     if (from < rowCount()) {
         beginRemoveRows({}, from, rowCount() - 1);
-        m_hits.erase(m_hits.begin() + from, m_hits.end());
+        m_rows.erase(m_rows.begin() + from, m_rows.end());
         endRemoveRows();
     }
     if (same < rest.size()) {
         beginInsertRows({}, from, from + int(rest.size() - same) - 1);
-        m_hits.insert(m_hits.end(), rest.begin() + qsizetype(same), rest.end());
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rest.begin() + qsizetype(same)),
+                      std::make_move_iterator(rest.end()));
         endInsertRows();
     }
 }
 
 int HitList::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_hits.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant HitList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Hit& hit = m_hits[size_t(index.row())];
+    const Hit hit = unpacked(m_rows[size_t(index.row())]);
     const QString title =
         hit.description.isEmpty() ? hit.page : tr("%1 — %2").arg(hit.page, hit.description);
     switch (role) {

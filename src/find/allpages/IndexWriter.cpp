@@ -96,10 +96,11 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     const std::vector<PageFile> found = pageFiles(folders, m_abandoned);
     if (m_abandoned)
         return std::nullopt;
-    QHash<QString, const PageFile*> byPath;
-    for (const PageFile& file : found)
-        byPath.insert(file.path, &file);
-    QHash<QString, bool> unchanged;
+    QHash<QString, size_t> byPath;
+    byPath.reserve(qsizetype(found.size()));
+    for (size_t at = 0; at < found.size(); ++at)
+        byPath.insert(found[at].path, at);
+    std::vector<bool> unchanged(found.size());
     const auto files = m_index.begin() ? m_index.files() : std::nullopt;
     if (!files) {
         failWith();
@@ -111,17 +112,17 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
             m_index.commit();
             return std::nullopt;
         }
-        const PageFile* file = byPath.value(known.path);
-        if (!file) {
+        const auto at = byPath.constFind(known.path);
+        if (at == byPath.cend()) {
             if (!m_index.remove(known.path)) {
                 failWith();
                 return std::nullopt;
             }
             ++removed;
         } else {
-            unchanged.insert(known.path, file->modified == known.modified &&
-                                             file->size == known.size &&
-                                             file->words == known.words);
+            const PageFile& file = found[*at];
+            unchanged[*at] = file.modified == known.modified && file.size == known.size &&
+                             file.words == known.words;
         }
     }
     if (!m_index.commit()) {
@@ -135,10 +136,11 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     Plan plan;
     plan.total = int(found.size());
     plan.unformatted = m_index.unformatted();
-    for (const PageFile& file : found)
-        if (!unchanged.value(file.path))
-            plan.todo.push_back(file);
-    putInIndexingOrder(plan.todo, found, commandsOnPath());
+    for (size_t at = 0; at < found.size(); ++at)
+        if (!unchanged[at])
+            plan.todo.push_back(found[at]);
+    if (!plan.todo.empty())
+        putInIndexingOrder(plan.todo, found, commandsOnPath());
     return plan;
 }
 

@@ -116,8 +116,10 @@ bool readName(const QString& fileName, const QString& folderSection, PageFile& f
 // reads as an address ("ls(1)", "man:", "#entry").
 bool survivesAsWords(const QString& name)
 {
-    static const QRegularExpression addressPart(QStringLiteral("[\\s():#]"));
-    return !name.contains(addressPart);
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') ||
+               c == QLatin1Char(':') || c == QLatin1Char('#');
+    });
 }
 
 // "gcloud" of "gcloud_compute_instances_create", "git" of "git-commit", "SSL" of "SSL_read".
@@ -150,6 +152,8 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
 {
     std::vector<PageFile> pages;
     std::vector<PageFile> links;
+    // A section folder reached twice, through two names of one folder, is listed once: its
+    // files' paths would be the same.
     QSet<QString> seen;
     QSet<QString> shownByWords;
     const QStringList languages = languageFolders();
@@ -166,14 +170,14 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
                 if (abandoned)
                     return pages;
                 const QString pagesFolder = folder.filePath(sectionFolder);
+                if (seen.contains(pagesFolder))
+                    continue;
+                seen.insert(pagesFolder);
                 for (const Entry& entry : entriesIn(pagesFolder)) {
                     PageFile file;
                     if (!readName(entry.name, sectionFolder.mid(3), file))
                         continue;
                     file.path = pagesFolder + QLatin1Char('/') + entry.name;
-                    if (seen.contains(file.path))
-                        continue;
-                    seen.insert(file.path);
                     file.modified = entry.modified;
                     file.size = entry.size;
                     const QString key = file.section + QLatin1Char(' ') + file.name.toLower();
@@ -189,11 +193,15 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
         }
     }
     // A link to a file outside the folders, or to no page at all, is a page of its own.
-    QHash<QString, size_t> byPath;
-    for (size_t i = 0; i < pages.size(); ++i)
-        byPath.insert(pages[i].path, i);
+    QSet<QString> targets;
+    for (const PageFile& link : links)
+        targets.insert(link.linkTo);
+    QSet<QString> listed;
+    for (const PageFile& page : pages)
+        if (targets.contains(page.path))
+            listed.insert(page.path);
     for (PageFile& link : links) {
-        if (!byPath.contains(link.linkTo))
+        if (!listed.contains(link.linkTo))
             link.linkTo.clear();
         pages.push_back(std::move(link));
     }

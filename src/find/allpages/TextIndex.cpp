@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -105,16 +106,36 @@ QString unpacked(const QByteArray& stored)
 class TextIndex::Statement
 {
   public:
-    Statement(TextIndex& index, const char* sql) : m_index(index)
+    Statement(TextIndex& index, const char* sql) : m_index(index), m_sql(sql), m_db(index.m_db)
     {
-        if (!index.m_db)
+        if (!m_db)
             return;
-        if (sqlite3_prepare_v2(index.m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        // One run before on this connection is run again rather than compiled again: a search
+        // of every page asks for each page found.
+        const auto idle = std::find_if(index.m_idle.begin(), index.m_idle.end(),
+                                       [sql](const auto& kept) { return kept.first == sql; });
+        if (idle != index.m_idle.end()) {
+            m_statement = idle->second;
+            index.m_idle.erase(idle);
+            return;
+        }
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
             index.fail();
             m_statement = nullptr;
         }
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement()
+    {
+        if (!m_statement)
+            return;
+        if (m_index.m_db != m_db) {
+            sqlite3_finalize(m_statement);
+            return;
+        }
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_index.m_idle.emplace_back(m_sql, m_statement);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -187,6 +208,8 @@ class TextIndex::Statement
 
   private:
     TextIndex& m_index;
+    const char* m_sql;
+    sqlite3* m_db;
     sqlite3_stmt* m_statement = nullptr;
     bool m_failed = false;
 };
@@ -200,6 +223,13 @@ TextIndex::~TextIndex()
 
 void TextIndex::close()
 {
+    closeConnection();
+}
+
+void TextIndex::closeConnection()
+{
+    for (const auto& [sql, statement] : std::exchange(m_idle, {}))
+        sqlite3_finalize(statement);
     sqlite3_close(std::exchange(m_db, nullptr));
 }
 
@@ -247,7 +277,7 @@ bool TextIndex::exec(const char* sql)
 
 bool TextIndex::open(const QString& given, Access access)
 {
-    sqlite3_close(std::exchange(m_db, nullptr));
+    closeConnection();
     m_problem.clear();
     m_damaged = m_asItStands = false;
     const bool writing = access == Access::Write;
@@ -261,20 +291,20 @@ bool TextIndex::open(const QString& given, Access access)
     const QString path = m_path = resolved(given);
 
     auto connect = [&](const QByteArray& name, int flags) {
-        sqlite3_close(std::exchange(m_db, nullptr));
+        closeConnection();
         if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_EXRESCODE, nullptr) ==
             SQLITE_OK) {
             sqlite3_busy_timeout(m_db, busyWaitMs);
             return true;
         }
         fail();
-        sqlite3_close(std::exchange(m_db, nullptr));
+        closeConnection();
         return false;
     };
     auto usable = [&] {
         const Check check = verify(path, writing);
         if (check != Check::Usable)
-            sqlite3_close(std::exchange(m_db, nullptr));
+            closeConnection();
         return check;
     };
     const QByteArray name = QFile::encodeName(path);

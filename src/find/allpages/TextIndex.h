@@ -6,9 +6,11 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace find::allpages
 {
@@ -118,6 +120,7 @@ class TextIndex
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
     bool release(qint64 text);
+    void closeConnection();
 
     sqlite3* m_db = nullptr;
     // The file opened, its folders' links followed.
@@ -125,6 +128,8 @@ class TextIndex
     QString m_problem;
     bool m_damaged = false;
     bool m_asItStands = false;
+    // Statements run before on this connection, by their text, to run again.
+    std::vector<std::pair<const char*, sqlite3_stmt*>> m_idle;
 };
 
 } // namespace find::allpages

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 
@@ -257,6 +258,9 @@ template <class Search> void TextSearch::start(Search search)
         handOver();
         if (!m_job->abandoned)
             emit finished(m_job->end);
+        // What the threads of a search took (texts read, pages found before they were handed
+        // over) goes back to the system: the window keeps only its packed list.
+        malloc_trim(0);
     });
     connect(&m_handing, &QTimer::timeout, this, &TextSearch::handOver);
     m_handing.start(handOverMs);
