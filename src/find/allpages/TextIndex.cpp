@@ -223,11 +223,6 @@ TextIndex::~TextIndex()
 
 void TextIndex::close()
 {
-    closeConnection();
-}
-
-void TextIndex::closeConnection()
-{
     for (const auto& [sql, statement] : std::exchange(m_idle, {}))
         sqlite3_finalize(statement);
     sqlite3_close(std::exchange(m_db, nullptr));
@@ -277,7 +272,7 @@ bool TextIndex::exec(const char* sql)
 
 bool TextIndex::open(const QString& given, Access access)
 {
-    closeConnection();
+    close();
     m_problem.clear();
     m_damaged = m_asItStands = false;
     const bool writing = access == Access::Write;
@@ -291,20 +286,20 @@ bool TextIndex::open(const QString& given, Access access)
     const QString path = m_path = resolved(given);
 
     auto connect = [&](const QByteArray& name, int flags) {
-        closeConnection();
+        close();
         if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_EXRESCODE, nullptr) ==
             SQLITE_OK) {
             sqlite3_busy_timeout(m_db, busyWaitMs);
             return true;
         }
         fail();
-        closeConnection();
+        close();
         return false;
     };
     auto usable = [&] {
         const Check check = verify(path, writing);
         if (check != Check::Usable)
-            closeConnection();
+            close();
         return check;
     };
     const QByteArray name = QFile::encodeName(path);

@@ -120,7 +120,6 @@ class TextIndex
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
     bool release(qint64 text);
-    void closeConnection();
 
     sqlite3* m_db = nullptr;
     // The file opened, its folders' links followed.
