@@ -1,12 +1,16 @@
 #include "IndexWriter.h"
 
+#include "pages/contents/PageSource.h"
+#include "pages/contents/SourceTerms.h"
 #include "pages/view/PageDecoder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
+#include <zlib.h>
 
 namespace find::allpages
 {
@@ -44,6 +48,51 @@ bool takeLock(QLockFile& lock, const QString& path)
 bool isHeading(QStringView line)
 {
     return !line.isEmpty() && !line.front().isSpace();
+}
+
+// A page's source as the file holds it, uncompressed when gzip packed it (as most are): none
+// for another packing, or past any real page's size.
+QByteArray sourceOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > pages::contents::PageSource::mostBytes)
+        return {};
+    const QByteArray stored = file.readAll();
+    if (!path.endsWith(QLatin1String(".gz"))) {
+        static const QRegularExpression packed(QStringLiteral("\\.(bz2|xz|lzma|Z|zst|lz|z)$"));
+        return packed.match(path).hasMatch() ? QByteArray() : stored;
+    }
+    z_stream stream{};
+    constexpr int gzipWindow = 16 + MAX_WBITS;
+    if (inflateInit2(&stream, gzipWindow) != Z_OK)
+        return {};
+    QByteArray source;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+    stream.avail_in = uInt(stored.size());
+    int code = Z_OK;
+    while (code == Z_OK && source.size() < pages::contents::PageSource::mostBytes) {
+        constexpr qsizetype chunk = 64 * 1024;
+        source.resize(source.size() + chunk);
+        stream.next_out = reinterpret_cast<Bytef*>(source.data() + source.size() - chunk);
+        stream.avail_out = uInt(chunk);
+        code = inflate(&stream, Z_NO_FLUSH);
+        source.chop(qsizetype(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return code == Z_STREAM_END ? source : QByteArray();
+}
+
+// The terms a page's source defines, one a line: the tags of its paragraphs and lists.
+QString definedTerms(const QString& path)
+{
+    pages::contents::SourceTerms terms;
+    terms.take(sourceOf(path));
+    terms.finish();
+    QStringList defined;
+    for (const auto& term : terms.terms())
+        if (term.level == pages::contents::SourceTerms::Level::Item && !defined.contains(term.text))
+            defined.append(term.text);
+    return defined.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -164,8 +213,10 @@ void IndexWriter::store(const PageFile& file, const QByteArray& output, bool for
         pages::view::PageDecoder decoder;
         decoder.feed(output);
         const QString body = decoder.finish().text;
-        if (!body.trimmed().isEmpty())
+        if (!body.trimmed().isEmpty()) {
             text = readPage(body, file.name);
+            text->terms = definedTerms(file.path);
+        }
     }
     if (!m_index.store(file, text))
         return failWith();

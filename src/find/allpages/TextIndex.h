@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageFiles.h"
+#include "WordQuery.h"
 
 #include <QString>
 #include <atomic>
@@ -13,11 +14,13 @@ struct sqlite3;
 namespace find::allpages
 {
 
-// A page's text as man shows it, with the names and the description of its NAME section.
+// A page's text as man shows it, with the names and the description of its NAME section, and
+// the terms it defines (options, commands, constants...), one a line.
 struct PageText {
     QString names;
     QString description;
     QString body;
+    QString terms;
 };
 
 // The page shown for a text: of the files that share it, the largest.
@@ -90,15 +93,19 @@ class TextIndex
     // its parts are merged. Outside a transaction.
     bool shrink(bool merge);
 
-    // The texts holding every word, most relevant first: a word in the names counts most, then
-    // in the description, then in the body. Words are told apart as the index tells them
-    // (letters and digits; case ignored).
-    std::vector<qint64> textsWithWords(const QStringList& words);
+    // The texts holding every word, most relevant first: a page named after a word typed; then
+    // a word in the names counts most, then in the description, then in the terms the page
+    // defines, then in the body; the pages of a large family of generated pages last, unless
+    // their family is named. Words are told apart as the index tells them (letters and digits;
+    // case ignored).
+    std::vector<qint64> textsWithWords(const WordsAsked& asked);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
     bool everyText(int part, int parts,
                    const std::function<bool(qint64 id, const QString& body)>& take);
     std::optional<QString> body(qint64 text);
+    // The terms the text's page defines, one a line.
+    QString terms(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
 
     // The text the word index is given: a word that man hyphenated at a line end is whole again.
