@@ -293,7 +293,7 @@ PageText IndexWriter::readPage(const QString& body, const QString& fileName)
             paragraph.append(QLatin1Char(' '));
         paragraph.append(part);
     }
-    PageText text{fileName, QString(), body};
+    PageText text{fileName, QString(), body, QString()};
     qsizetype split = -1;
     for (const char16_t dash : {u'-', u'\u2014', u'\u2013', u'\u2010', u'\u2212'})
         if (const qsizetype at =

@@ -537,6 +537,7 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
     struct Found {
         bool generated;
         bool named;
+        bool defines;
         double score;
         qint64 text;
     };
@@ -544,7 +545,8 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
     Statement statement(
         *this,
         "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
-        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
+        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1), "
+        "t.terms "
         "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
     statement.bind(1, asked.match);
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
@@ -556,13 +558,23 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
             return asked.words.contains(name);
         });
         const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
-        found.push_back({generated, named, statement.real(1), statement.integer(0)});
+        // The terms the page defines, one a line.
+        const QString terms = statement.text(4);
+        bool defines = false;
+        for (qsizetype at = 0; !defines && at < terms.size();) {
+            qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                end = terms.size();
+            defines = definesTerm(QStringView(terms).sliced(at, end - at), asked.term);
+            at = end + 1;
+        }
+        found.push_back({generated, named, defines, statement.real(1), statement.integer(0)});
     }
     if (statement.failed())
         return {};
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tuple(a.generated, !a.named, a.score) <
-               std::tuple(b.generated, !b.named, b.score);
+        return std::tuple(a.generated, !a.named, !a.defines, a.score) <
+               std::tuple(b.generated, !b.named, !b.defines, b.score);
     });
     std::vector<qint64> texts;
     texts.reserve(found.size());

@@ -94,7 +94,8 @@ class TextIndex
     bool shrink(bool merge);
 
     // The texts holding every word, most relevant first: a page named after a word typed; then
-    // a word in the names counts most, then in the description, then in the terms the page
+    // a page that defines the words typed (an option, a command...); then a word in the names
+    // counts most, then in the description, then in the terms the page
     // defines, then in the body; the pages of a large family of generated pages last, unless
     // their family is named. Words are told apart as the index tells them (letters and digits;
     // case ignored).

@@ -291,6 +291,7 @@ WordQuery::WordQuery(const QString& typed) : m_pattern(QString())
         m_wordPatterns.emplace_back(QStringLiteral("(?i)") + pattern);
     }
     m_asked.match = matches.join(QStringLiteral(" AND "));
+    m_asked.term = m_asked.words.join(QLatin1Char(' '));
     m_pattern = Pattern(QStringLiteral("(?i)(?:%1)").arg(patterns.join(QLatin1Char('|'))));
 }
 
@@ -308,11 +309,22 @@ bool WordQuery::heldBy(const QString& text) const
 
 QString WordQuery::definedIn(const QString& terms) const
 {
-    for (const QString& line : terms.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    const QStringList lines = terms.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (definesTerm(line, m_asked.term))
+            return line;
+    for (const QString& line : lines)
         if (std::all_of(m_terms.begin(), m_terms.end(),
                         [&](const Term& term) { return term.expression.match(line).hasMatch(); }))
             return line;
     return {};
+}
+
+bool definesTerm(QStringView defined, const QString& term)
+{
+    return !term.isEmpty() && defined.startsWith(term, Qt::CaseInsensitive) &&
+           (defined.size() == term.size() || !isWordPart(defined[term.size()]) ||
+            !isWordPart(term.back()));
 }
 
 std::optional<MatchLine> WordQuery::bestLine(const QString& text, const std::atomic_bool& abandoned,

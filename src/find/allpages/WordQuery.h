@@ -29,6 +29,8 @@ struct WordsAsked {
     // The words typed, in lower case: a page named one of them is about them, and a family of
     // generated pages whose names start with one of them is asked for.
     QStringList words;
+    // The words typed in a row: a page that defines a term starting so defines them.
+    QString term;
 };
 
 // Words typed to search every page, as a reader means them. A word is a run of letters and
@@ -51,7 +53,8 @@ class WordQuery
     bool exact() const;
     // Whether a page's text holds the words as typed; the index has found their letters there.
     bool heldBy(const QString& text) const;
-    // Of the terms a page defines (one a line), the first that holds every word; empty if none.
+    // Of the terms a page defines (one a line), the first that is the words typed, else the
+    // first that holds every word; empty if none.
     QString definedIn(const QString& terms) const;
 
     // The line that holds the most of the words, the first of those, past the page's header
@@ -73,6 +76,10 @@ class WordQuery
     Pattern m_pattern;
     std::vector<Pattern> m_wordPatterns;
 };
+
+// Whether a term a page defines ("--preserve-root[=all]", "respawn-pane [-k]...") is the one
+// typed ("--preserve-root", "respawn-pane"), in any case.
+bool definesTerm(QStringView defined, const QString& term);
 
 // The line of text around a match, with the coloured runs in it; match is the run's number. A
 // long line is cut at blanks.
