@@ -597,6 +597,12 @@ void SearchTest::definitionsFirst()
     source += ".SH OPTIONS\n.TP\n\\fB\\-\\-frobnicate\\fR\nFrobnicates the page.\n";
     source += QByteArray("Words after the options.\n.PP\n").repeated(60);
     pages->write("tarvdefine", source);
+    pages->add("tarvsignals", "sends", {"Sends SIGTARV, SIGTARV and SIGTARV again."});
+    pages->write("tarvtable",
+                 ".TH TARVTABLE 7\n.SH NAME\ntarvtable \\- signals\n.SH SIGNALS\n"
+                 ".TS\nl l.\nSignal\tMeaning\nSIGTARV\tA test's own\n.TE\n"
+                 "More text.\n",
+                 "7");
     // Pages without the word, as most are.
     for (int page = 0; page < 8; ++page)
         pages->add(QStringLiteral("tarvother%1").arg(page), "others", {"Other words."});
@@ -605,6 +611,13 @@ void SearchTest::definitionsFirst()
     const find::allpages::Hit& hit = searchWindow()->hits()->hit(0);
     QCOMPARE(hit.entry, QStringLiteral("--frobnicate"));
     QCOMPARE(hit.line.text, QStringLiteral("--frobnicate"));
+    // A table's row names what it defines too, though no entry of the page's contents.
+    QCOMPARE(search("SIGTARV").value(0), QStringLiteral("tarvtable(7)"));
+    QCOMPARE(searchWindow()->hits()->hit(0).entry, QString());
+    QVERIFY2(searchWindow()->hits()->hit(0).line.text.startsWith("SIGTARV"),
+             qPrintable(searchWindow()->hits()->hit(0).line.text));
+
+    search("--frobnicate");
     searchWindow()->open(0);
     PageArea* area = window->editarea();
     QTRY_VERIFY_WITH_TIMEOUT(!area->matches().empty(), 20000);

@@ -82,16 +82,58 @@ QByteArray sourceOf(const QString& path)
     return code == Z_STREAM_END ? source : QByteArray();
 }
 
-// The terms a page's source defines, one a line: the tags of its paragraphs and lists.
+// The first cells of a source's tables (tbl's .TS to .TE): what a row names, as signal(7)'s
+// rows name the signals.
+QStringList tableHeads(const QByteArray& source, const pages::contents::SourceTerms& terms)
+{
+    QStringList heads;
+    enum class Part { Text, Format, Rows } part = Part::Text;
+    char tab = '\t';
+    for (const QByteArray& line : source.split('\n')) {
+        if (part == Part::Text) {
+            if (line.startsWith(".TS")) {
+                part = Part::Format;
+                tab = '\t';
+            }
+            continue;
+        }
+        if (line.startsWith(".TE")) {
+            part = Part::Text;
+        } else if (part == Part::Format) {
+            // Options end with ";", the format with ".".
+            const QByteArray bare = line.trimmed();
+            if (bare.endsWith(';')) {
+                if (const qsizetype at = bare.indexOf("tab("); at >= 0 && at + 4 < bare.size())
+                    tab = bare[at + 4];
+            } else if (bare.endsWith('.')) {
+                part = Part::Rows;
+            }
+        } else if (!line.startsWith('.') && !line.startsWith('\'') && !line.startsWith("T}")) {
+            const QByteArray cell = line.left(line.indexOf(tab)).trimmed();
+            const QString head = terms.shown(QString::fromUtf8(cell)).trimmed();
+            if (!cell.startsWith("T{") && !head.isEmpty() && head.size() <= 60 &&
+                !QStringLiteral("_=").contains(head.front()))
+                heads.append(head);
+        }
+    }
+    return heads;
+}
+
+// The terms a page's source defines, one a line: the tags of its paragraphs and lists, and
+// the first cells of its tables, after a tab: a page's contents do not list those.
 QString definedTerms(const QString& path)
 {
+    const QByteArray source = sourceOf(path);
     pages::contents::SourceTerms terms;
-    terms.take(sourceOf(path));
+    terms.take(source);
     terms.finish();
     QStringList defined;
     for (const auto& term : terms.terms())
         if (term.level == pages::contents::SourceTerms::Level::Item && !defined.contains(term.text))
             defined.append(term.text);
+    for (const QString& head : tableHeads(source, terms))
+        if (!defined.contains(head))
+            defined.append(QLatin1Char('\t') + head);
     return defined.join(QLatin1Char('\n'));
 }
 

@@ -565,7 +565,7 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
             qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
             if (end < 0)
                 end = terms.size();
-            defines = definesTerm(QStringView(terms).sliced(at, end - at), asked.term);
+            defines = definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), asked.term);
             at = end + 1;
         }
         found.push_back({generated, named, defines, statement.real(1), statement.integer(0)});

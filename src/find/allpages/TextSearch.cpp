@@ -142,11 +142,15 @@ void searchWords(TextSearch::Job& job, const WordQuery& words)
             if (!body || (exact && !words.heldBy(*body)))
                 continue;
             if (size_t(pages) < wordsListed) {
-                const QString entry = words.definedIn(index.terms(text));
+                // A table's row defines no entry of the page's contents to open at.
+                const QString defined = words.definedIn(index.terms(text));
+                const QString entry = defined.startsWith(QLatin1Char('\t')) ? QString() : defined;
                 // The index may tell words apart where the page's text does not: the page is
                 // found all the same, with its description.
-                job.add(index, pages, text,
-                        words.bestLine(*body, job.abandoned, entry).value_or(MatchLine{}), entry);
+                job.add(
+                    index, pages, text,
+                    words.bestLine(*body, job.abandoned, defined.trimmed()).value_or(MatchLine{}),
+                    entry);
                 job.reach(0, pages + 1);
             }
             ++pages;

@@ -311,7 +311,7 @@ QString WordQuery::definedIn(const QString& terms) const
 {
     const QStringList lines = terms.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines)
-        if (definesTerm(line, m_asked.term))
+        if (definesTerm(QStringView(line).trimmed(), m_asked.term))
             return line;
     for (const QString& line : lines)
         if (std::all_of(m_terms.begin(), m_terms.end(),

@@ -53,8 +53,8 @@ class WordQuery
     bool exact() const;
     // Whether a page's text holds the words as typed; the index has found their letters there.
     bool heldBy(const QString& text) const;
-    // Of the terms a page defines (one a line), the first that is the words typed, else the
-    // first that holds every word; empty if none.
+    // Of the terms a page defines (one a line, a table's after a tab), the first that is the
+    // words typed, else the first that holds every word; empty if none.
     QString definedIn(const QString& terms) const;
 
     // The line that holds the most of the words, the first of those, past the page's header
