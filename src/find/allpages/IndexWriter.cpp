@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
 #include <zlib.h>
@@ -128,12 +129,17 @@ QString definedTerms(const QString& path)
     terms.take(source);
     terms.finish();
     QStringList defined;
+    QSet<QString> seen;
     for (const auto& term : terms.terms())
-        if (term.level == pages::contents::SourceTerms::Level::Item && !defined.contains(term.text))
+        if (term.level == pages::contents::SourceTerms::Level::Item && !seen.contains(term.text)) {
+            seen.insert(term.text);
             defined.append(term.text);
+        }
     for (const QString& head : tableHeads(source, terms))
-        if (!defined.contains(head))
+        if (!seen.contains(head)) {
+            seen.insert(head);
             defined.append(QLatin1Char('\t') + head);
+        }
     return defined.join(QLatin1Char('\n'));
 }
 

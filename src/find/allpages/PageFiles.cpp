@@ -126,9 +126,11 @@ int readingRank(const QString& section)
 
 QStringView stemOf(const QString& name)
 {
-    static const QRegularExpression separator(QStringLiteral("[-_.:]"));
-    const qsizetype end = name.indexOf(separator, 1);
-    return end > 0 ? QStringView(name).first(end) : QStringView(name);
+    // Read for every page of the index at each search: no regular expression.
+    for (qsizetype end = 1; end < name.size(); ++end)
+        if (const char16_t c = name[end].unicode(); c == '-' || c == '_' || c == '.' || c == ':')
+            return QStringView(name).first(end);
+    return QStringView(name);
 }
 
 QStringList manFolders(const QByteArray& manpathOutput)
