@@ -535,6 +535,9 @@ void SearchTest::queryMeaning()
     this->pages->add("tarvtwo", "counts", {"Run 2 then 1."});
     this->pages->add("tarvls", "lists long", {"Try ls -l for more."});
     this->pages->add("tarvlong", "lists longer", {"Try ls \\-\\-long or ls -la."});
+    this->pages->add("tarvfar", "lists apart",
+                     {"The ls command is named here, and a dozen words later, far from it, "
+                      "comes the option -l."});
     this->pages->add("tarvnaive", "trusts", {"A na\\[:i]ve reader."});
     this->pages->add("tarvnaif", "trusts less", {"A naive reader."});
     QVERIFY(updated());

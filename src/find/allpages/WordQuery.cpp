@@ -35,8 +35,11 @@ const QString wordPart = QStringLiteral("[\\p{L}\\p{N}\\p{Co}]");
 const QString notWordPart = QStringLiteral("[^\\p{L}\\p{N}\\p{Co}]");
 // Between the words of a phrase in a page's text: blanks, and the lines' ends and indents.
 const QString blanks = QStringLiteral("[\\s\\x{a0}]+");
-// A word typed that is at most as long is no start of a word yet: it would find most words.
+// Shorter words are taken as typed: as the start of words, or with a plural, they would find
+// most words.
 constexpr qsizetype shortestStart = 3;
+// How many words at most stand between a command and an option typed after it.
+constexpr int optionDistance = 10;
 
 bool isWordPart(QChar character)
 {
@@ -49,8 +52,8 @@ bool isHeading(QStringView line)
     return !line.isEmpty() && !line.front().isSpace();
 }
 
-// What a reader types around a word without meaning it as the word's: "(fstab)", "fstab.",
-// "inot*", a stray double quote.
+// What a reader types around a word without meaning it as the word's: "(fstab)", "fstab.", a
+// stray double quote.
 QString trimmedWord(const QString& typed)
 {
     static const QString leading = QStringLiteral("()[]{}\"'*");
@@ -163,6 +166,8 @@ QString quoted(const QStringList& parts)
 struct WordForms {
     QString pattern;
     QString match;
+    // The word as typed, one phrase of the index's query.
+    QString phrase;
     bool literal = false;
 };
 
@@ -194,7 +199,7 @@ WordForms formsOf(QString word, bool typing, bool inPhrase)
                                   : QStringLiteral("(?!%1)").arg(literalCharacter(word.back()));
         forms.pattern =
             QStringLiteral("(?<!%1)%2").arg(before, pattern) + (start ? startEnd : after);
-        forms.match = quoted(parts) + (start ? QStringLiteral("*") : QString());
+        forms.match = forms.phrase = quoted(parts) + (start ? QStringLiteral("*") : QString());
         return forms;
     }
     QStringList patterns;
@@ -213,6 +218,7 @@ WordForms formsOf(QString word, bool typing, bool inPhrase)
         matches.append(quoted(these) + (start && asTyped ? QStringLiteral("*") : QString()));
     }
     forms.pattern = QStringLiteral("(?<!%1)(?:%2)").arg(wordPart, patterns.join('|'));
+    forms.phrase = matches.front();
     forms.match = matches.size() == 1
                       ? matches.front()
                       : QLatin1Char('(') + matches.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -266,6 +272,9 @@ WordQuery::WordQuery(const QString& typed) : m_pattern(QString())
                         !words.back().phrase && !typed.trimmed().endsWith(QLatin1Char('"'));
     QStringList matches;
     QStringList patterns;
+    // A command typed before its options ("ls -l"), and whether its options are yet to come.
+    QString command;
+    bool commandAlone = false;
     for (size_t at = 0; at < words.size(); ++at) {
         const Typed& term = words[at];
         QStringList pieces;
@@ -275,13 +284,31 @@ WordQuery::WordQuery(const QString& typed) : m_pattern(QString())
             const WordForms forms = formsOf(word, typing && at + 1 == words.size(), term.phrase);
             pieces.append(forms.pattern);
             literal = literal || forms.literal;
-            if (!term.phrase)
-                matches.append(forms.match);
+            if (!term.phrase) {
+                // An option is found near its command.
+                const bool option = forms.literal && word.startsWith(QLatin1Char('-'));
+                if (option && !command.isEmpty()) {
+                    const QString near = QStringLiteral("NEAR(%1 %2, %3)")
+                                             .arg(command, forms.phrase)
+                                             .arg(optionDistance);
+                    if (std::exchange(commandAlone, false))
+                        matches.back() = near;
+                    else
+                        matches.append(near);
+                } else {
+                    matches.append(forms.match);
+                    command = forms.literal ? QString() : forms.phrase;
+                    commandAlone = !forms.literal;
+                }
+            }
             parts += partsOf(word);
             m_asked.words.append(word.toLower().remove(QLatin1Char('*')));
         }
-        if (term.phrase)
+        if (term.phrase) {
             matches.append(quoted(parts));
+            command.clear();
+            commandAlone = false;
+        }
         const QString pattern = pieces.join(blanks);
         patterns.append(pattern);
         m_terms.push_back(

@@ -38,7 +38,8 @@ struct WordsAsked {
 // told apart without regard to case, and it finds its plural or singular too ("directory",
 // "directories"). The last word, while typed, also finds the words it starts. A word with other
 // characters ("C++", "--preserve-root", "/etc/fstab", "2>&1", "-l") and words in double quotes
-// ("exit status") are found only where the page's text holds them so. The same words are found
+// ("exit status") are found only where the page's text holds them so; an option typed after a
+// word ("ls -l") is found near it. The same words are found
 // in a page's text, with a word that man hyphenated at a line end whole.
 class WordQuery
 {
