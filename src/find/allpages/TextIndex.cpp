@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -520,17 +521,43 @@ int TextIndex::unformatted()
     return statement.next() ? int(statement.integer(0)) : 0;
 }
 
+std::optional<QHash<QString, int>> TextIndex::families()
+{
+    // Reading every name takes longer than a search: the families are counted again when the
+    // number of files changes.
+    struct Counted {
+        QString path;
+        qint64 files = -1;
+        QHash<QString, int> sizes;
+    };
+    static std::mutex mutex;
+    static Counted counted;
+    Statement files(*this, "SELECT count(*) FROM files");
+    if (!files.next())
+        return std::nullopt;
+    {
+        const std::lock_guard lock(mutex);
+        if (counted.path == m_path && counted.files == files.integer(0))
+            return counted.sizes;
+    }
+    QHash<QString, int> sizes;
+    Statement names(*this, "SELECT name FROM files WHERE link=0");
+    while (names.next())
+        ++sizes[stemOf(names.text(0)).toString().toLower()];
+    if (names.failed())
+        return std::nullopt;
+    const std::lock_guard lock(mutex);
+    counted = {m_path, files.integer(0), sizes};
+    return sizes;
+}
+
 std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
 {
     // The families of generated pages, and whether the query names them.
-    QHash<QString, int> families;
-    {
-        Statement names(*this, "SELECT name FROM files WHERE link=0");
-        while (names.next())
-            ++families[stemOf(names.text(0)).toString().toLower()];
-        if (names.failed())
-            return {};
-    }
+    std::optional<QHash<QString, int>> counted = families();
+    if (!counted)
+        return {};
+    QHash<QString, int>& families = *counted;
     for (const QString& word : asked.words)
         for (const QString& part : word.split(QRegularExpression(QStringLiteral("[-_.:/]"))))
             families.remove(part);

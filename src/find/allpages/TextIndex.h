@@ -3,6 +3,7 @@
 #include "PageFiles.h"
 #include "WordQuery.h"
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -123,6 +124,8 @@ class TextIndex
     bool create();
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
+    // How many pages share each start of their names ("gcloud"), in lower case.
+    std::optional<QHash<QString, int>> families();
     bool release(qint64 text);
 
     sqlite3* m_db = nullptr;
