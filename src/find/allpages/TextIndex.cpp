@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
@@ -568,12 +569,21 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
         double score;
         qint64 text;
     };
+    // The texts whose terms hold the words: only their terms are read.
+    QSet<qint64> defining;
+    {
+        Statement terms(*this, "SELECT rowid FROM words WHERE words MATCH ?");
+        terms.bind(1, QStringLiteral("{terms} : (%1)").arg(asked.match));
+        while (terms.next())
+            defining.insert(terms.integer(0));
+        if (terms.failed())
+            return {};
+    }
     std::vector<Found> found;
     Statement statement(
         *this,
         "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
-        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1), "
-        "t.terms "
+        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
         "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
     statement.bind(1, asked.match);
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
@@ -586,7 +596,8 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
         });
         const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
         // The terms the page defines, one a line.
-        const QString terms = statement.text(4);
+        const QString terms =
+            defining.contains(statement.integer(0)) ? this->terms(statement.integer(0)) : QString();
         bool defines = false;
         for (qsizetype at = 0; !defines && at < terms.size();) {
             qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
