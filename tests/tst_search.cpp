@@ -503,6 +503,8 @@ void SearchTest::queryMeaning_data()
     QTest::newRow("a path") << "/etc/fstab" << QStringList{"tarvfstab(1)"};
     QTest::newRow("a redirection") << "2>&1" << QStringList{"tarvshell(1)"};
     QTest::newRow("an option of a command") << "ls -l" << QStringList{"tarvls(1)"};
+    QTest::newRow("an option in its command's page")
+        << "tarvlong --long" << QStringList{"tarvlong(1)"};
     QTest::newRow("accents") << "naïve" << QStringList{"tarvnaive(1)"};
     // The engine's own syntax, typed, is words like any other.
     QTest::newRow("unpaired quote")

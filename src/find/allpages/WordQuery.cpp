@@ -288,9 +288,11 @@ WordQuery::WordQuery(const QString& typed) : m_pattern(QString())
                 // An option is found near its command.
                 const bool option = forms.literal && word.startsWith(QLatin1Char('-'));
                 if (option && !command.isEmpty()) {
-                    const QString near = QStringLiteral("NEAR(%1 %2, %3)")
-                                             .arg(command, forms.phrase)
-                                             .arg(optionDistance);
+                    // ...or in the page of the command itself.
+                    const QString near =
+                        QStringLiteral("(NEAR(%1 %2, %3) OR ({names} : %1 AND %2))")
+                            .arg(command, forms.phrase)
+                            .arg(optionDistance);
                     if (std::exchange(commandAlone, false))
                         matches.back() = near;
                     else
