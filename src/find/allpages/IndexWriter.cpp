@@ -124,7 +124,14 @@ QStringList tableHeads(const QByteArray& source, const pages::contents::SourceTe
 // the first cells of its tables, after a tab: a page's contents do not list those.
 QString definedTerms(const QString& path)
 {
-    const QByteArray source = sourceOf(path);
+    QByteArray source = sourceOf(path);
+    // A page that is only another's (".so man1/xz.1") defines what that one does.
+    if (const QByteArray bare = source.trimmed(); bare.startsWith(".so ") && !bare.contains('\n')) {
+        const QString included = QFileInfo(QFileInfo(path).path()).path() + QLatin1Char('/') +
+                                 QFile::decodeName(bare.mid(4).trimmed());
+        source =
+            sourceOf(QFileInfo::exists(included) ? included : included + QStringLiteral(".gz"));
+    }
     pages::contents::SourceTerms terms;
     terms.take(source);
     terms.finish();
