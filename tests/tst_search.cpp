@@ -117,6 +117,11 @@ class SearchTest : public WindowTest
     void expression();
     void queriesRefused_data();
     void queriesRefused();
+    void queryMeaning_data();
+    void queryMeaning();
+    void nameFirstAndFamiliesLast();
+    void lineShownIsTheText();
+    void definitionsFirst();
     void pagesChangedRemovedAndAdded();
     void removalsGiveBackRoom();
     void unformattedPagesAreTold();
@@ -481,6 +486,160 @@ void SearchTest::queriesRefused()
     QTRY_VERIFY(!window->searching());
     QCOMPARE(window->Found()->text(), told);
     QCOMPARE(found(), QStringList{});
+}
+
+void SearchTest::queryMeaning_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("the word being typed") << "inoti" << QStringList{"tarvinotify(1)"};
+    QTest::newRow("a word typed whole") << "inoti " << QStringList{};
+    QTest::newRow("plural finds singular")
+        << "directories" << QStringList{"tarvdir(1)", "tarvdirs(1)"};
+    QTest::newRow("singular finds plural")
+        << "directory " << QStringList{"tarvdir(1)", "tarvdirs(1)"};
+    QTest::newRow("words") << "exit status" << QStringList{"tarvexit(1)", "tarvstatus(1)"};
+    QTest::newRow("a phrase") << "\"exit status\"" << QStringList{"tarvexit(1)"};
+    QTest::newRow("a phrase across lines") << "\"status is\"" << QStringList{"tarvexit(1)"};
+    QTest::newRow("C++") << "C++" << QStringList{"tarvplus(1)"};
+    QTest::newRow("an option") << "--preserve-root" << QStringList{"tarvrm(1)"};
+    QTest::newRow("joined words") << "preserve-root" << QStringList{"tarvrm(1)"};
+    QTest::newRow("a path") << "/etc/fstab" << QStringList{"tarvfstab(1)"};
+    QTest::newRow("a redirection") << "2>&1" << QStringList{"tarvshell(1)"};
+    QTest::newRow("an option of a command") << "ls -l" << QStringList{"tarvls(1)"};
+    QTest::newRow("an option in its command's page")
+        << "tarvlong --long" << QStringList{"tarvlong(1)"};
+    QTest::newRow("accents") << "naïve" << QStringList{"tarvnaive(1)"};
+    // The engine's own syntax, typed, is words like any other.
+    QTest::newRow("unpaired quote")
+        << "\"exit status" << QStringList{"tarvexit(1)", "tarvstatus(1)"};
+    QTest::newRow("NEAR") << "NEAR(exit status)" << QStringList{};
+    QTest::newRow("star") << "statu* exit" << QStringList{"tarvexit(1)", "tarvstatus(1)"};
+    QTest::newRow("OR") << "exit OR status" << QStringList{};
+    QTest::newRow("NOT") << "exit NOT status" << QStringList{};
+    QTest::newRow("minus") << "-x" << QStringList{};
+    QTest::newRow("column") << "description:exit" << QStringList{};
+}
+
+void SearchTest::queryMeaning()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, pages);
+    this->pages->add("tarvinotify", "watches", {"Inotify watches files."});
+    this->pages->add("tarvdir", "one", {"A directory of files."});
+    this->pages->add("tarvdirs", "many", {"Directories of files."});
+    this->pages->add("tarvexit", "ends", {"The exit status\n.br\nis zero."});
+    this->pages->add("tarvstatus", "says", {"The status of an exit."});
+    this->pages->add("tarvplus", "a compiler", {"Written in C++ for speed."});
+    this->pages->add("tarvc", "another compiler", {"Written in C for speed; a C compiler."});
+    this->pages->write("tarvrm", ".TH TARVRM 1\n.SH NAME\ntarvrm \\- removes\n.SH OPTIONS\n.TP\n"
+                                 "\\fB\\-\\-preserve\\-root\\fR\nKeeps the root.\n");
+    this->pages->add("tarvpreserve", "keeps", {"Preserve the root, or the root's preserve."});
+    this->pages->add("tarvfstab", "mounts", {"Reads /etc/fstab at start."});
+    this->pages->add("tarvetc", "lists", {"Words: etc, fstab."});
+    this->pages->add("tarvshell", "redirects", {"Run cmd 2>&1 | less to read both."});
+    this->pages->add("tarvtwo", "counts", {"Run 2 then 1."});
+    this->pages->add("tarvls", "lists long", {"Try ls -l for more."});
+    this->pages->add("tarvlong", "lists longer", {"Try ls \\-\\-long or ls -la."});
+    this->pages->add("tarvfar", "lists apart",
+                     {"The ls command is named here, and a dozen words later, far from it, "
+                      "comes the option -l."});
+    this->pages->add("tarvnaive", "trusts", {"A na\\[:i]ve reader."});
+    this->pages->add("tarvnaif", "trusts less", {"A naive reader."});
+    QVERIFY(updated());
+    QStringList found = search(query);
+    found.sort();
+    QCOMPARE(found, pages);
+    if (pages.isEmpty())
+        QCOMPARE(searchWindow()->Found()->text(), QStringLiteral("No page holds every word."));
+    else
+        QVERIFY2(searchWindow()->hits()->hit(0).line.marks.size() > 0,
+                 qPrintable(searchWindow()->hits()->hit(0).line.text));
+}
+
+// A page named after the words comes before pages that name them in theirs; a family of
+// generated pages comes after the others, unless its name is typed.
+void SearchTest::nameFirstAndFamiliesLast()
+{
+    pages->add("tarvwatch", "waits", {"Waits."});
+    pages->add("tarvwatch_add", "adds a tarvwatch",
+               {"Every tarvwatch is added by tarvwatch_add, one tarvwatch at a time."});
+    for (int page = 0; page < find::allpages::familySize; ++page)
+        pages->add(QStringLiteral("tarvgen_%1").arg(page), "a generated folder command",
+                   {"Folder, folder, folder: the folder of a folder."});
+    pages->add("tarvplace", "holds files", {"A folder or two."});
+    QVERIFY(updated());
+    QCOMPARE(search("tarvwatch").value(0), QStringLiteral("tarvwatch(1)"));
+    QCOMPARE(search("folder").value(0), QStringLiteral("tarvplace(1)"));
+    QVERIFY(search("tarvgen folder").value(0).startsWith("tarvgen_"));
+}
+
+void SearchTest::lineShownIsTheText()
+{
+    QString words;
+    for (int word = 0; word < 60; ++word)
+        words += QString("w").repeated(1 + word % 7) + QString::number(word) + ' ';
+    pages->write("tarvlines", (".TH TARVLINES 1 2026-12-01 Tarvlines Tarvlines\n.SH NAME\n"
+                               "tarvlines \\- lines\n.SH DESCRIPTION\n.nf\n" +
+                               words + "quince\n.fi\n.PP\nAll about tarvlines here.\n")
+                                  .toUtf8());
+    QVERIFY(updated());
+    // Not the header or the footer, which hold the page's name too.
+    QCOMPARE(search("tarvlines"), QStringList{"tarvlines(1)"});
+    QCOMPARE(searchWindow()->hits()->hit(0).line.text, QStringLiteral("All about tarvlines here."));
+    // A long line is cut at a word.
+    QCOMPARE(search("quince"), QStringList{"tarvlines(1)"});
+    const QString line = searchWindow()->hits()->hit(0).line.text;
+    QVERIFY2(line.endsWith("quince") && words.split(' ').contains(line.section(' ', 0, 0)),
+             qPrintable(line));
+}
+
+// A page that defines a term comes before pages that only mention it, and opens at its
+// definition.
+void SearchTest::definitionsFirst()
+{
+    pages->add("tarvmention", "mentions",
+               {"Use --frobnicate. Or --frobnicate again, --frobnicate, --frobnicate."});
+    QStringList paragraphs(30, "Some words of a long page, before its options are defined.");
+    paragraphs.append("See --frobnicate below.");
+    QByteArray source = pageSource("tarvdefine", "1", "defines", paragraphs);
+    source += ".SH OPTIONS\n.TP\n\\fB\\-\\-frobnicate\\fR\nFrobnicates the page.\n";
+    source += QByteArray("Words after the options.\n.PP\n").repeated(60);
+    pages->write("tarvdefine", source);
+    pages->add("tarvsignals", "sends", {"Sends SIGTARV, SIGTARV and SIGTARV again."});
+    pages->write("tarvtable",
+                 ".TH TARVTABLE 7\n.SH NAME\ntarvtable \\- signals\n.SH SIGNALS\n"
+                 ".TS\nl l.\nSignal\tMeaning\nSIGTARV\tA test's own\n.TE\n"
+                 "More text.\n",
+                 "7");
+    // Pages without the word, as most are.
+    for (int page = 0; page < 8; ++page)
+        pages->add(QStringLiteral("tarvother%1").arg(page), "others", {"Other words."});
+    QVERIFY(updated());
+    QCOMPARE(search("--frobnicate"), (QStringList{"tarvdefine(1)", "tarvmention(1)"}));
+    const find::allpages::Hit& hit = searchWindow()->hits()->hit(0);
+    QCOMPARE(hit.entry, QStringLiteral("--frobnicate"));
+    QCOMPARE(hit.line.text, QStringLiteral("--frobnicate"));
+    // A table's row names what it defines too, though no entry of the page's contents.
+    QCOMPARE(search("SIGTARV").value(0), QStringLiteral("tarvtable(7)"));
+    QCOMPARE(searchWindow()->hits()->hit(0).entry, QString());
+    QVERIFY2(searchWindow()->hits()->hit(0).line.text.startsWith("SIGTARV"),
+             qPrintable(searchWindow()->hits()->hit(0).line.text));
+
+    search("--frobnicate");
+    searchWindow()->open(0);
+    PageArea* area = window->editarea();
+    QTRY_VERIFY_WITH_TIMEOUT(!area->matches().empty(), 20000);
+    const QString text = area->text();
+    const int line = text.lastIndexOf('\n', area->selection().start) + 1;
+    QVERIFY2(text.mid(line).trimmed().startsWith(QString::fromUtf8("\u2010\u2010frobnicate")) ||
+                 text.mid(line).trimmed().startsWith("--frobnicate"),
+             qPrintable(text.mid(line, 80)));
+    // The definition is at the top of the page shown.
+    auto shownFirst = [&] {
+        return text.mid(area->cursorForPosition(QPoint(0, 0)).position(), 40);
+    };
+    QTRY_VERIFY2(shownFirst().contains("frobnicate"), qPrintable(shownFirst()));
 }
 
 void SearchTest::pagesChangedRemovedAndAdded()

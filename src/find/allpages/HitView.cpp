@@ -32,7 +32,10 @@ HitView* HitView::show(const Hit& hit, const Pattern& pattern)
     connect(
         window, &pages::mainWindow::pageShown, view, [view] { view->m_shown = true; },
         Qt::SingleShotConnection);
-    window->viewPage(hit.words);
+    // A page that defines the words opens at the definition, as its address names it.
+    const bool atEntry = !hit.entry.isEmpty() && !hit.entry.contains(QLatin1Char('#')) &&
+                         !hit.words.contains(QLatin1Char('/'));
+    window->viewPage(atEntry ? hit.page + QLatin1Char('#') + hit.entry : hit.words);
     window->whenPageComplete([view = QPointer(view)] {
         if (view)
             view->pageComplete();

@@ -16,7 +16,7 @@ namespace find::allpages
 // Views a page found in the main window and, once the page is there, colours the matches in
 // it as Find does and selects the one found; F3 and Shift+F3 step through the others. The page
 // is searched as shown, so the match is where the reader sees it, whatever width man laid it
-// out for.
+// out for. A page that defines the words opens at the definition.
 class HitView : public QObject
 {
     Q_OBJECT

@@ -1,12 +1,17 @@
 #include "IndexWriter.h"
 
+#include "pages/contents/PageSource.h"
+#include "pages/contents/SourceTerms.h"
 #include "pages/view/PageDecoder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
+#include <zlib.h>
 
 namespace find::allpages
 {
@@ -44,6 +49,105 @@ bool takeLock(QLockFile& lock, const QString& path)
 bool isHeading(QStringView line)
 {
     return !line.isEmpty() && !line.front().isSpace();
+}
+
+// A page's source as the file holds it, uncompressed when gzip packed it (as most are): none
+// for another packing, or past any real page's size.
+QByteArray sourceOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > pages::contents::PageSource::mostBytes)
+        return {};
+    const QByteArray stored = file.readAll();
+    if (!path.endsWith(QLatin1String(".gz"))) {
+        static const QRegularExpression packed(QStringLiteral("\\.(bz2|xz|lzma|Z|zst|lz|z)$"));
+        return packed.match(path).hasMatch() ? QByteArray() : stored;
+    }
+    z_stream stream{};
+    constexpr int gzipWindow = 16 + MAX_WBITS;
+    if (inflateInit2(&stream, gzipWindow) != Z_OK)
+        return {};
+    QByteArray source;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+    stream.avail_in = uInt(stored.size());
+    int code = Z_OK;
+    while (code == Z_OK && source.size() < pages::contents::PageSource::mostBytes) {
+        constexpr qsizetype chunk = 64 * 1024;
+        source.resize(source.size() + chunk);
+        stream.next_out = reinterpret_cast<Bytef*>(source.data() + source.size() - chunk);
+        stream.avail_out = uInt(chunk);
+        code = inflate(&stream, Z_NO_FLUSH);
+        source.chop(qsizetype(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return code == Z_STREAM_END ? source : QByteArray();
+}
+
+// The first cells of a source's tables (tbl's .TS to .TE): what a row names, as signal(7)'s
+// rows name the signals.
+QStringList tableHeads(const QByteArray& source, const pages::contents::SourceTerms& terms)
+{
+    QStringList heads;
+    enum class Part { Text, Format, Rows } part = Part::Text;
+    char tab = '\t';
+    for (const QByteArray& line : source.split('\n')) {
+        if (part == Part::Text) {
+            if (line.startsWith(".TS")) {
+                part = Part::Format;
+                tab = '\t';
+            }
+            continue;
+        }
+        if (line.startsWith(".TE")) {
+            part = Part::Text;
+        } else if (part == Part::Format) {
+            // Options end with ";", the format with ".".
+            const QByteArray bare = line.trimmed();
+            if (bare.endsWith(';')) {
+                if (const qsizetype at = bare.indexOf("tab("); at >= 0 && at + 4 < bare.size())
+                    tab = bare[at + 4];
+            } else if (bare.endsWith('.')) {
+                part = Part::Rows;
+            }
+        } else if (!line.startsWith('.') && !line.startsWith('\'') && !line.startsWith("T}")) {
+            const QByteArray cell = line.left(line.indexOf(tab)).trimmed();
+            const QString head = terms.shown(QString::fromUtf8(cell)).trimmed();
+            if (!cell.startsWith("T{") && !head.isEmpty() && head.size() <= 60 &&
+                !QStringLiteral("_=").contains(head.front()))
+                heads.append(head);
+        }
+    }
+    return heads;
+}
+
+// The terms a page's source defines, one a line: the tags of its paragraphs and lists, and
+// the first cells of its tables, after a tab: a page's contents do not list those.
+QString definedTerms(const QString& path)
+{
+    QByteArray source = sourceOf(path);
+    // A page that is only another's (".so man1/xz.1") defines what that one does.
+    if (const QByteArray bare = source.trimmed(); bare.startsWith(".so ") && !bare.contains('\n')) {
+        const QString included = QFileInfo(QFileInfo(path).path()).path() + QLatin1Char('/') +
+                                 QFile::decodeName(bare.mid(4).trimmed());
+        source =
+            sourceOf(QFileInfo::exists(included) ? included : included + QStringLiteral(".gz"));
+    }
+    pages::contents::SourceTerms terms;
+    terms.take(source);
+    terms.finish();
+    QStringList defined;
+    QSet<QString> seen;
+    for (const auto& term : terms.terms())
+        if (term.level == pages::contents::SourceTerms::Level::Item && !seen.contains(term.text)) {
+            seen.insert(term.text);
+            defined.append(term.text);
+        }
+    for (const QString& head : tableHeads(source, terms))
+        if (!seen.contains(head)) {
+            seen.insert(head);
+            defined.append(QLatin1Char('\t') + head);
+        }
+    return defined.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -167,8 +271,10 @@ void IndexWriter::store(const PageFile& file, const QByteArray& output, bool for
         pages::view::PageDecoder decoder;
         decoder.feed(output);
         const QString body = decoder.finish().text;
-        if (!body.trimmed().isEmpty())
+        if (!body.trimmed().isEmpty()) {
             text = readPage(body, file.name);
+            text->terms = definedTerms(file.path);
+        }
     }
     if (!m_index.store(file, text))
         return failWith();
@@ -247,7 +353,7 @@ PageText IndexWriter::readPage(const QString& body, const QString& fileName)
             paragraph.append(QLatin1Char(' '));
         paragraph.append(part);
     }
-    PageText text{fileName, QString(), body};
+    PageText text{fileName, QString(), body, QString()};
     qsizetype split = -1;
     for (const char16_t dash : {u'-', u'\u2014', u'\u2013', u'\u2010', u'\u2212'})
         if (const qsizetype at =

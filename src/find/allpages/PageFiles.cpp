@@ -23,10 +23,6 @@ const QStringList sectionOrder{"1", "n", "l", "8", "3", "0", "2", "5", "4", "9",
 // The sections readers look into most, first.
 const QStringList readingOrder{"1", "8", "5", "7", "2", "3"};
 
-// Pages sharing the start of their name in such numbers are generated, one for each command of
-// a tool or function of a library.
-constexpr int familySize = 200;
-
 const QStringList compressions{".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst", ".lz", ".z"};
 
 // The language folders man looks into before a folder's own sections: "de_DE.UTF-8", "de_DE",
@@ -122,14 +118,6 @@ bool survivesAsWords(const QString& name)
     });
 }
 
-// "gcloud" of "gcloud_compute_instances_create", "git" of "git-commit", "SSL" of "SSL_read".
-QStringView stemOf(const QString& name)
-{
-    static const QRegularExpression separator(QStringLiteral("[-_.:]"));
-    const qsizetype end = name.indexOf(separator, 1);
-    return end > 0 ? QStringView(name).first(end) : QStringView(name);
-}
-
 int readingRank(const QString& section)
 {
     const qsizetype found = readingOrder.indexOf(section.left(1));
@@ -137,6 +125,15 @@ int readingRank(const QString& section)
 }
 
 } // namespace
+
+QStringView stemOf(const QString& name)
+{
+    // Read for every page of the index at each search: no regular expression.
+    for (qsizetype end = 1; end < name.size(); ++end)
+        if (const char16_t c = name[end].unicode(); c == '-' || c == '_' || c == '.' || c == ':')
+            return QStringView(name).first(end);
+    return QStringView(name);
+}
 
 QStringList manFolders(const QByteArray& manpathOutput)
 {

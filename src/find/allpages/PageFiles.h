@@ -25,6 +25,14 @@ struct PageFile {
     QString linkTo;
 };
 
+// Pages sharing the start of their name in such numbers are generated, one for each command of
+// a tool or function of a library.
+constexpr int familySize = 200;
+
+// The start of a name that a family of pages shares: "gcloud" of
+// "gcloud_compute_instances_create", "git" of "git-commit", "SSL" of "SSL_read".
+QStringView stemOf(const QString& name);
+
 // The folders man searches, from what manpath writes ("/usr/local/man:/usr/share/man").
 QStringList manFolders(const QByteArray& manpathOutput);
 

@@ -4,11 +4,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -21,7 +25,7 @@ namespace
 // "Tarv": the file is ours. The format's number changes whenever what is stored changes; a file
 // of another number is made anew.
 constexpr int applicationId = 0x54617276;
-constexpr int formatVersion = 1;
+constexpr int formatVersion = 2;
 constexpr int busyWaitMs = 5000;
 // Texts read in turns by the threads of a search.
 constexpr int textsInARun = 32;
@@ -42,8 +46,9 @@ CREATE TABLE texts(
     digest BLOB NOT NULL UNIQUE,
     names TEXT NOT NULL,
     description TEXT NOT NULL,
-    body BLOB NOT NULL);
-CREATE VIRTUAL TABLE words USING fts5(names, description, body, content='',
+    body BLOB NOT NULL,
+    terms TEXT NOT NULL);
+CREATE VIRTUAL TABLE words USING fts5(names, description, terms, body, content='',
     tokenize='unicode61 remove_diacritics 0');
 )";
 
@@ -191,6 +196,7 @@ class TextIndex::Statement
     bool failed() const { return !m_statement || m_failed; }
 
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
     bool isNull(int column) const
     {
         return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
@@ -465,9 +471,11 @@ bool TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
     const std::optional<qint64> earlier = textOf(file.path);
     std::optional<qint64> id;
     if (text) {
-        const QByteArray digest = QCryptographicHash::hash(
-            (text->names + QChar(0) + text->description + QChar(0) + text->body).toUtf8(),
-            QCryptographicHash::Sha1);
+        const QByteArray digest =
+            QCryptographicHash::hash((text->names + QChar(0) + text->description + QChar(0) +
+                                      text->body + QChar(0) + text->terms)
+                                         .toUtf8(),
+                                     QCryptographicHash::Sha1);
         Statement same(*this, "SELECT id FROM texts WHERE digest=?");
         same.bind(1, digest);
         if (same.next()) {
@@ -475,17 +483,17 @@ bool TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
         } else {
             if (same.failed())
                 return false;
-            Statement insert(*this, "INSERT INTO texts(digest, names, description, body) "
-                                    "VALUES(?, ?, ?, ?)");
+            Statement insert(*this, "INSERT INTO texts(digest, names, description, body, terms) "
+                                    "VALUES(?, ?, ?, ?, ?)");
             insert.bind(1, digest).bind(2, text->names).bind(3, text->description);
-            insert.bind(4, packed(text->body));
+            insert.bind(4, packed(text->body)).bind(5, text->terms);
             if (!insert.run())
                 return false;
             id = sqlite3_last_insert_rowid(m_db);
-            Statement words(*this, "INSERT INTO words(rowid, names, description, body) "
-                                   "VALUES(?, ?, ?, ?)");
+            Statement words(*this, "INSERT INTO words(rowid, names, description, terms, body) "
+                                   "VALUES(?, ?, ?, ?, ?)");
             words.bind(1, *id).bind(2, text->names).bind(3, text->description);
-            words.bind(4, indexedBody(text->body));
+            words.bind(4, text->terms).bind(5, indexedBody(text->body));
             if (!words.run())
                 return false;
         }
@@ -525,15 +533,15 @@ bool TextIndex::release(qint64 text)
         return true;
     if (used.failed())
         return false;
-    Statement stored(*this, "SELECT names, description, body FROM texts WHERE id=?");
+    Statement stored(*this, "SELECT names, description, terms, body FROM texts WHERE id=?");
     stored.bind(1, text);
     if (!stored.next())
         return !stored.failed();
     // The word index holds no copy of the text: taking a text out names the words it had.
-    Statement words(*this, "INSERT INTO words(words, rowid, names, description, body) "
-                           "VALUES('delete', ?, ?, ?, ?)");
-    words.bind(1, text).bind(2, stored.text(0)).bind(3, stored.text(1));
-    words.bind(4, indexedBody(unpacked(stored.blob(2))));
+    Statement words(*this, "INSERT INTO words(words, rowid, names, description, terms, body) "
+                           "VALUES('delete', ?, ?, ?, ?, ?)");
+    words.bind(1, text).bind(2, stored.text(0)).bind(3, stored.text(1)).bind(4, stored.text(2));
+    words.bind(5, indexedBody(unpacked(stored.blob(3))));
     Statement remove(*this, "DELETE FROM texts WHERE id=?");
     remove.bind(1, text);
     return words.run() && remove.run();
@@ -545,19 +553,103 @@ int TextIndex::unformatted()
     return statement.next() ? int(statement.integer(0)) : 0;
 }
 
-std::vector<qint64> TextIndex::textsWithWords(const QStringList& words)
+std::optional<QHash<QString, int>> TextIndex::families()
 {
-    QStringList phrases;
-    for (QString word : words)
-        phrases.append(QLatin1Char('"') + word.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                       QLatin1Char('"'));
-    std::vector<qint64> found;
-    Statement statement(*this, "SELECT rowid FROM words WHERE words MATCH ? "
-                               "ORDER BY bm25(words, 10.0, 5.0, 1.0), rowid");
-    statement.bind(1, phrases.join(QLatin1Char(' ')));
-    while (statement.next())
-        found.push_back(statement.integer(0));
-    return statement.failed() ? std::vector<qint64>() : found;
+    // Reading every name takes longer than a search: the families are counted again when the
+    // number of files changes.
+    struct Counted {
+        QString path;
+        qint64 files = -1;
+        QHash<QString, int> sizes;
+    };
+    static std::mutex mutex;
+    static Counted counted;
+    Statement files(*this, "SELECT count(*) FROM files");
+    if (!files.next())
+        return std::nullopt;
+    {
+        const std::lock_guard lock(mutex);
+        if (counted.path == m_path && counted.files == files.integer(0))
+            return counted.sizes;
+    }
+    QHash<QString, int> sizes;
+    Statement names(*this, "SELECT name FROM files WHERE link=0");
+    while (names.next())
+        ++sizes[stemOf(names.text(0)).toString().toLower()];
+    if (names.failed())
+        return std::nullopt;
+    const std::lock_guard lock(mutex);
+    counted = {m_path, files.integer(0), sizes};
+    return sizes;
+}
+
+std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
+{
+    // The families of generated pages, and whether the query names them.
+    std::optional<QHash<QString, int>> counted = families();
+    if (!counted)
+        return {};
+    QHash<QString, int>& families = *counted;
+    for (const QString& word : asked.words)
+        for (const QString& part : word.split(QRegularExpression(QStringLiteral("[-_.:/]"))))
+            families.remove(part);
+    struct Found {
+        bool generated;
+        bool named;
+        bool defines;
+        double score;
+        qint64 text;
+    };
+    // The texts whose terms hold the words: only their terms are read.
+    QSet<qint64> defining;
+    {
+        Statement terms(*this, "SELECT rowid FROM words WHERE words MATCH ?");
+        terms.bind(1, QStringLiteral("{terms} : (%1)").arg(asked.match));
+        while (terms.next())
+            defining.insert(terms.integer(0));
+        if (terms.failed())
+            return {};
+    }
+    std::vector<Found> found;
+    Statement statement(
+        *this,
+        "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
+        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
+        "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
+    statement.bind(1, asked.match);
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    while (statement.next()) {
+        const QString shown = statement.text(3);
+        QStringList names = statement.text(2).toLower().split(separators, Qt::SkipEmptyParts);
+        names.append(shown.toLower());
+        const bool named = std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return asked.words.contains(name);
+        });
+        const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
+        // The terms the page defines, one a line.
+        const QString terms =
+            defining.contains(statement.integer(0)) ? this->terms(statement.integer(0)) : QString();
+        bool defines = false;
+        for (qsizetype at = 0; !defines && at < terms.size();) {
+            qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                end = terms.size();
+            defines = definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), asked.term);
+            at = end + 1;
+        }
+        found.push_back({generated, named, defines, statement.real(1), statement.integer(0)});
+    }
+    if (statement.failed())
+        return {};
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tuple(a.generated, !a.named, !a.defines, a.score) <
+               std::tuple(b.generated, !b.named, !b.defines, b.score);
+    });
+    std::vector<qint64> texts;
+    texts.reserve(found.size());
+    for (const Found& text : found)
+        texts.push_back(text.text);
+    return texts;
 }
 
 bool TextIndex::everyText(int part, int parts,
@@ -576,6 +668,13 @@ std::optional<QString> TextIndex::body(qint64 text)
     Statement statement(*this, "SELECT body FROM texts WHERE id=?");
     statement.bind(1, text);
     return statement.next() ? std::optional(unpacked(statement.blob(0))) : std::nullopt;
+}
+
+QString TextIndex::terms(qint64 text)
+{
+    Statement statement(*this, "SELECT terms FROM texts WHERE id=?");
+    statement.bind(1, text);
+    return statement.next() ? statement.text(0) : QString();
 }
 
 std::optional<ShownPage> TextIndex::shownPage(qint64 text)

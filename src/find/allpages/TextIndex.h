@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PageFiles.h"
+#include "WordQuery.h"
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -15,11 +17,13 @@ struct sqlite3_stmt;
 namespace find::allpages
 {
 
-// A page's text as man shows it, with the names and the description of its NAME section.
+// A page's text as man shows it, with the names and the description of its NAME section, and
+// the terms it defines (options, commands, constants...), one a line.
 struct PageText {
     QString names;
     QString description;
     QString body;
+    QString terms;
 };
 
 // The page shown for a text: of the files that share it, the largest.
@@ -94,15 +98,20 @@ class TextIndex
     // its parts are merged. Outside a transaction.
     bool shrink(bool merge);
 
-    // The texts holding every word, most relevant first: a word in the names counts most, then
-    // in the description, then in the body. Words are told apart as the index tells them
-    // (letters and digits; case ignored).
-    std::vector<qint64> textsWithWords(const QStringList& words);
+    // The texts holding every word, most relevant first: a page named after a word typed; then
+    // a page that defines the words typed (an option, a command...); then a word in the names
+    // counts most, then in the description, then in the terms the page
+    // defines, then in the body; the pages of a large family of generated pages last, unless
+    // their family is named. Words are told apart as the index tells them (letters and digits;
+    // case ignored).
+    std::vector<qint64> textsWithWords(const WordsAsked& asked);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
     bool everyText(int part, int parts,
                    const std::function<bool(qint64 id, const QString& body)>& take);
     std::optional<QString> body(qint64 text);
+    // The terms the text's page defines, one a line.
+    QString terms(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
 
     // The text the word index is given: a word that man hyphenated at a line end is whole again.
@@ -119,6 +128,8 @@ class TextIndex
     bool create();
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
+    // How many pages share each start of their names ("gcloud"), in lower case.
+    std::optional<QHash<QString, int>> families();
     bool release(qint64 text);
 
     sqlite3* m_db = nullptr;

@@ -43,14 +43,15 @@ struct TextSearch::Job {
     SearchEnd end;
     std::optional<Pattern> pattern;
 
-    void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line)
+    void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line,
+             const QString& entry = {})
     {
         const std::optional<ShownPage> page = index.shownPage(text);
         if (!page)
             return;
         const std::lock_guard lock(mutex);
         // Read again as it stands, a text found before is found once.
-        if (found.emplace(place, Hit{pageTitle(*page), page->words, page->description, line})
+        if (found.emplace(place, Hit{pageTitle(*page), page->words, page->description, line, entry})
                 .second)
             ++end.listed;
     }
@@ -123,26 +124,40 @@ template <class Read> void readIndex(TextSearch::Job& job, Read read)
 void searchWords(TextSearch::Job& job, const WordQuery& words)
 {
     readIndex(job, [&](TextIndex& index) {
-        const std::vector<qint64> texts = index.textsWithWords(words.phrases());
+        const std::vector<qint64> texts = index.textsWithWords(words.asked());
         if (!index.problem().isEmpty())
             return false;
-        {
-            const std::lock_guard lock(job.mutex);
-            job.end.pages = int(texts.size());
-        }
-        for (size_t rank = 0; rank < std::min(texts.size(), wordsListed); ++rank) {
-            const std::optional<QString> body = index.body(texts[rank]);
+        // Words typed with their punctuation, and phrases, are looked for in each page the
+        // index finds, to count those that hold them.
+        const bool exact = words.exact();
+        int pages = 0;
+        for (const qint64 text : texts) {
+            if (!exact && size_t(pages) >= wordsListed) {
+                pages = int(texts.size());
+                break;
+            }
+            const std::optional<QString> body = index.body(text);
             if (job.abandoned || !index.problem().isEmpty())
                 return false;
             // A text taken out by an update since is left out.
-            if (body) {
+            if (!body || (exact && !words.heldBy(*body)))
+                continue;
+            if (size_t(pages) < wordsListed) {
+                // A table's row defines no entry of the page's contents to open at.
+                const QString defined = words.definedIn(index.terms(text));
+                const QString entry = defined.startsWith(QLatin1Char('\t')) ? QString() : defined;
                 // The index may tell words apart where the page's text does not: the page is
                 // found all the same, with its description.
-                job.add(index, qint64(rank), texts[rank],
-                        words.bestLine(*body, job.abandoned).value_or(MatchLine{}));
+                job.add(
+                    index, pages, text,
+                    words.bestLine(*body, job.abandoned, defined.trimmed()).value_or(MatchLine{}),
+                    entry);
+                job.reach(0, pages + 1);
             }
-            job.reach(0, qint64(rank) + 1);
+            ++pages;
         }
+        const std::lock_guard lock(job.mutex);
+        job.end.pages = pages;
         return true;
     });
 }

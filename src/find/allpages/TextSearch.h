@@ -16,6 +16,8 @@ struct Hit {
     QString words;
     QString description;
     MatchLine line;
+    // The term the page defines that holds the words, where the page opens; empty for a mention.
+    QString entry;
 };
 
 // How a search ended.
