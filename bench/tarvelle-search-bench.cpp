@@ -416,7 +416,7 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        for (const qint64 text : m_index.textsWithWords(find::allpages::WordQuery(words).phrases()))
+        for (const qint64 text : m_index.textsWithWords(find::allpages::WordQuery(words).asked()))
             for (auto file = m_filesOf.constFind(text);
                  file != m_filesOf.constEnd() && file.key() == text; ++file)
                 files.insert(*file);

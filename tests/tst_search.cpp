@@ -1098,32 +1098,43 @@ void SearchTest::rowsKeepWhatWasFound_data()
 {
     using find::allpages::Hit;
     QTest::addColumn<Hit>("hit");
-    QTest::newRow("marks in the line") << Hit{"ls(1)",
-                                              "1 ls",
-                                              "list directory contents",
-                                              {"  -l  use a long listing", {{2, 2}, {6, 3}}, 1}};
-    QTest::newRow("letters beyond ASCII, and a NUL in the line")
-        << Hit{"naïve(7)",
-               "/opt/man/man7/naïve.7",
-               "crème brûlée — 東京",
-               {"a" + QString(QChar(0)) + "b 東京 😀", {{7, 2}}, 0}};
-    QTest::newRow("no description, no line") << Hit{"bare(1)", "1 bare", {}, {}};
+    Hit listing;
+    listing.page = "ls(1)";
+    listing.words = "1 ls";
+    listing.description = "list directory contents";
+    listing.line.text = "  -l  use a long listing";
+    listing.line.marks = {{2, 2}, {6, 3}};
+    listing.line.match = 1;
+    listing.entry = "-l";
+    QTest::newRow("marks in the line, an entry") << listing;
+    Hit foreign;
+    foreign.page = "naïve(7)";
+    foreign.words = "/opt/man/man7/naïve.7";
+    foreign.description = "crème brûlée — 東京";
+    foreign.line.text = "a" + QString(QChar(0)) + "b 東京 😀";
+    foreign.line.marks = {{7, 2}};
+    QTest::newRow("letters beyond ASCII, and a NUL in the line") << foreign;
+    Hit bare;
+    bare.page = "bare(1)";
+    bare.words = "1 bare";
+    QTest::newRow("no description, no line") << bare;
 }
 
-// A row gives back what was found: its title, its line and the marks in it, and the words that
-// view its page.
+// A row gives back what was found: its title, its line and the marks in it, the words that view
+// its page and the entry it opens at.
 void SearchTest::rowsKeepWhatWasFound()
 {
     using find::allpages::HitList;
     QFETCH(find::allpages::Hit, hit);
     HitList list;
-    list.add({find::allpages::Hit{"first(1)", "1 first", "before", {"x", {{0, 1}}, 0}}, hit});
+    list.add({find::allpages::Hit{"first(1)", "1 first", "before", {"x", {{0, 1}}, 0}, {}}, hit});
     auto check = [&](int row) {
         const find::allpages::Hit kept = list.hit(row);
         QCOMPARE(kept.page, hit.page);
         QCOMPARE(kept.words, hit.words);
         QCOMPARE(kept.description, hit.description);
         QCOMPARE(kept.line.text, hit.line.text);
+        QCOMPARE(kept.entry, hit.entry);
         QCOMPARE(kept.line.match, hit.line.match);
         QCOMPARE(kept.line.marks.size(), hit.line.marks.size());
         QVariantList marks;

@@ -16,7 +16,8 @@ namespace
 struct RowHead {
     qint32 match = 0;
     qint32 marks = 0;
-    qint32 lengths[4] = {}; // of the page, its words, its description and its line, in bytes
+    qint32 lengths[5] = {}; // of the page, its words, its description, its line and its entry,
+                            // in bytes
 };
 
 RowHead headOf(const QByteArray& row)
@@ -36,15 +37,17 @@ qsizetype wordsStart(const RowHead& head)
 QByteArray HitList::packed(const Hit& hit)
 {
     const QByteArray words[] = {hit.page.toUtf8(), hit.words.toUtf8(), hit.description.toUtf8(),
-                                hit.line.text.toUtf8()};
+                                hit.line.text.toUtf8(), hit.entry.toUtf8()};
     RowHead head;
     head.match = hit.line.match;
     head.marks = qint32(hit.line.marks.size());
     for (size_t at = 0; at < std::size(words); ++at)
         head.lengths[at] = qint32(words[at].size());
     QByteArray row;
-    row.reserve(wordsStart(head) + words[0].size() + words[1].size() + words[2].size() +
-                words[3].size());
+    qsizetype size = wordsStart(head);
+    for (const QByteArray& part : words)
+        size += part.size();
+    row.reserve(size);
     row.append(reinterpret_cast<const char*>(&head), sizeof head);
     for (const TextRange& mark : hit.line.marks) {
         const qint32 numbers[] = {qint32(mark.start), qint32(mark.length)};
@@ -66,7 +69,7 @@ Hit HitList::unpacked(const QByteArray& row)
                     sizeof numbers);
         hit.line.marks.push_back({numbers[0], numbers[1]});
     }
-    QString* words[] = {&hit.page, &hit.words, &hit.description, &hit.line.text};
+    QString* words[] = {&hit.page, &hit.words, &hit.description, &hit.line.text, &hit.entry};
     qsizetype from = wordsStart(head);
     for (size_t at = 0; at < std::size(words); ++at) {
         *words[at] = QString::fromUtf8(row.constData() + from, head.lengths[at]);
