@@ -4,7 +4,12 @@
 #include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
 #include "find/BackgroundSearch.h"
+#include "find/Handlers.h"
 #include "find/allpages/IndexUpdate.h"
+#include "find/allpages/SearchAllPagesWindow.h"
+#include "output/Handlers.h"
+#include "pages/allpages/AllPagesWindow.h"
+#include "pages/mainWindow.h"
 
 #include <malloc.h>
 
@@ -31,6 +36,15 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
     // What the tools leave in their temporary folder goes with the application's own.
     commands::setTemporaryFolder(temporaryFolder());
+    pages::mainWindow::setFeatures({
+        .savePdf = output::FileSavePdf_Action,
+        .print = output::FilePrint_Action,
+        .find = find::FindFind_Action,
+        .stepToMatch = find::FindSteps_Action,
+        .allPages =
+            [](pages::mainWindow* window) { pages::allpages::AllPagesWindow::open(window); },
+        .searchAllPages = [](pages::mainWindow*) { find::allpages::SearchAllPagesWindow::open(); },
+    });
 }
 
 void App::startUp()

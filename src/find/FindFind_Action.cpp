@@ -1,12 +1,12 @@
+#include "Handlers.h"
 #include "findwindow.h"
-#include "pages/mainWindow.h"
 
-namespace pages
+namespace find
 {
 
-bool mainWindow::FindFind_Action()
+bool FindFind_Action(pages::mainWindow*)
 {
-    find::findwindow* window = find::findwindow::instance();
+    findwindow* window = findwindow::instance();
     window->show();
     window->raise();
     window->activateWindow();
@@ -14,4 +14,4 @@ bool mainWindow::FindFind_Action()
     return true;
 }
 
-} // namespace pages
+} // namespace find

@@ -1,19 +1,14 @@
+#include "Handlers.h"
 #include "MatchSteps.h"
 #include "pages/mainWindow.h"
 
-namespace pages
+namespace find
 {
 
-bool mainWindow::FindNext_Action()
+bool FindSteps_Action(pages::mainWindow* window, bool forward)
 {
-    find::stepToMatch(editarea(), true);
+    stepToMatch(window->editarea(), forward);
     return true;
 }
 
-bool mainWindow::FindPrevious_Action()
-{
-    find::stepToMatch(editarea(), false);
-    return true;
-}
-
-} // namespace pages
+} // namespace find

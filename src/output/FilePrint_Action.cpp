@@ -1,16 +1,19 @@
+#include "Handlers.h"
 #include "OutputRun.h"
 #include "WholeFile.h"
 #include "commands/CommandLines.h"
+#include "commands/CommandProblem.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
-#include "pages/CommandProblem.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageNotice.h"
 
 #include <QRegularExpression>
 
-namespace pages
+namespace output
 {
+
+using pages::mainWindow;
 
 namespace
 {
@@ -43,51 +46,51 @@ QString printedWhere(const commands::Result& result)
     return mainWindow::tr("Sent to printer %1 as job %2").arg(found.captured(1), found.captured(2));
 }
 
-} // namespace
-
-// Print man page: hands the text shown, edits included, to the print spooler as plain text. A
-// page still arriving is printed once it is complete.
-bool mainWindow::FilePrint_Action()
+void print(mainWindow* window)
 {
-    whenPageComplete([this] { print(); });
-    return true;
-}
-
-void mainWindow::print()
-{
-    output::OutputRun* run = output::OutputRun::of(this);
+    output::OutputRun* run = OutputRun::of(window);
     if (!run->idle())
         return;
     framework::Dialogs& dialogs = framework::Dialogs::current();
-    const QString text = editarea()->text();
+    const QString text = window->editarea()->text();
     if (text.isEmpty()) {
-        dialogs.message(this, framework::Dialogs::Kind::Information,
-                        tr("No page is shown: view a page first, then print it."));
+        dialogs.message(window, framework::Dialogs::Kind::Information,
+                        mainWindow::tr("No page is shown: view a page first, then print it."));
         return;
     }
     const QString printFile =
         framework::Application::instance()->temporaryFile(QStringLiteral("printout.txt"));
-    if (const QString error = output::replaceWhole(printFile, text.toUtf8()); !error.isEmpty()) {
-        dialogs.message(this, framework::Dialogs::Kind::Warning,
-                        tr("Printing failed: %1 cannot be written: %2").arg(printFile, error));
+    if (const QString error = replaceWhole(printFile, text.toUtf8()); !error.isEmpty()) {
+        dialogs.message(
+            window, framework::Dialogs::Kind::Warning,
+            mainWindow::tr("Printing failed: %1 cannot be written: %2").arg(printFile, error));
         return;
     }
 
-    const QString title = commands::pageWords(ManPageField()->text()).join(QLatin1Char(' '));
+    const QString title =
+        commands::pageWords(window->ManPageField()->text()).join(QLatin1Char(' '));
     run->run(
-        tr("Printing…"),
+        mainWindow::tr("Printing…"),
         [&](commands::CommandJob* job) {
             job->start(commands::printCommand(title.isEmpty() ? QStringLiteral("Tarvelle") : title,
                                               printFile));
         },
-        [this](const commands::Result& result) {
+        [window](const commands::Result& result) {
             if (!result.succeeded()) {
-                framework::Dialogs::current().message(this, framework::Dialogs::Kind::Warning,
+                framework::Dialogs::current().message(window, framework::Dialogs::Kind::Warning,
                                                       printProblem(result));
                 return;
             }
-            text::PageNotice::of(editarea())->tell(printedWhere(result));
+            pages::text::PageNotice::of(window->editarea())->tell(printedWhere(result));
         });
 }
 
-} // namespace pages
+} // namespace
+
+bool FilePrint_Action(mainWindow* window)
+{
+    window->whenPageComplete([window] { print(window); });
+    return true;
+}
+
+} // namespace output

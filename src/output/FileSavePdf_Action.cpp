@@ -1,15 +1,18 @@
+#include "Handlers.h"
 #include "OutputRun.h"
 #include "WholeFile.h"
 #include "commands/CommandLines.h"
+#include "commands/CommandProblem.h"
 #include "framework/Dialogs.h"
-#include "pages/CommandProblem.h"
 #include "pages/mainWindow.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-namespace pages
+namespace output
 {
+
+using pages::mainWindow;
 
 namespace
 {
@@ -38,90 +41,96 @@ QString documentsFolder()
     return QDir(documents).exists() ? documents : QDir::homePath();
 }
 
-} // namespace
-
-// Save as pdf: typesets the page named in the field anew and saves it in a folder the user picks.
-bool mainWindow::FileSavePdf_Action()
-{
-    using Kind = framework::Dialogs::Kind;
-    output::OutputRun* run = output::OutputRun::of(this);
-    if (!run->idle())
-        return true;
-    framework::Dialogs& dialogs = framework::Dialogs::current();
-    // What cannot be saved is told before a folder is asked for.
-    const QString pageName = ManPageField()->text();
-    const QString fileName = pdfFileName(pageName);
-    if (commands::pageWords(pageName).isEmpty()) {
-        dialogs.message(this, Kind::Information,
-                        tr("Type a page name first: Save as pdf typesets the page named in the "
-                           "field."));
-        return true;
-    }
-    if (fileName.isEmpty()) {
-        dialogs.message(
-            this, Kind::Warning,
-            tr("The page was not saved: \"%1\" gives no usable file name.").arg(pageName));
-        return true;
-    }
-    const QString folder = dialogs.chooseFolder(
-        this, {tr("Select Folder"), tr("Select"), tr("Prompt Text"), documentsFolder()});
-    if (folder.isEmpty() || !run->idle())
-        return true;
-
-    run->run(
-        tr("Typesetting %1…").arg(fileName),
-        [this, &pageName](commands::CommandJob* job) {
-            job->keepWholeOutput();
-            job->startPipe(commands::typesetCommand(manWords(pageName)), commands::pdfCommand());
-        },
-        [this, folder, pageName](const commands::Result& result) {
-            savePdf(result, folder, pageName);
-        });
-    return true;
-}
-
-void mainWindow::savePdf(const commands::Result& result, const QString& folder,
-                         const QString& pageName)
+void savePdf(mainWindow* window, const commands::Result& result, const QString& folder,
+             const QString& pageName)
 {
     using Kind = framework::Dialogs::Kind;
     framework::Dialogs& dialogs = framework::Dialogs::current();
     if (result.ending == commands::Result::Ending::Failed && result.exitStatus == noSuchPage) {
-        dialogs.message(this, Kind::Warning,
-                        tr("The page was not saved as PDF: there is no manual page \"%1\".")
-                                .arg(commands::pageWords(pageName).join(QLatin1Char(' '))) +
-                            QStringLiteral("\n\n") + commandReport(result));
+        dialogs.message(
+            window, Kind::Warning,
+            mainWindow::tr("The page was not saved as PDF: there is no manual page \"%1\".")
+                    .arg(commands::pageWords(pageName).join(QLatin1Char(' '))) +
+                QStringLiteral("\n\n") + commands::commandReport(result));
         return;
     }
     if (!result.succeeded()) {
-        dialogs.message(this, Kind::Warning,
-                        tr("The page was not saved as PDF: %1").arg(commandProblem(result)));
+        dialogs.message(window, Kind::Warning,
+                        mainWindow::tr("The page was not saved as PDF: %1")
+                            .arg(commands::commandProblem(result)));
         return;
     }
     if (!result.output.startsWith("%PDF-")) {
-        dialogs.message(this, Kind::Warning,
-                        result.output.isEmpty()
-                            ? tr("The page was not saved as PDF: ps2pdf wrote nothing.")
-                            : tr("The page was not saved as PDF: what ps2pdf wrote is no PDF."));
+        dialogs.message(
+            window, Kind::Warning,
+            result.output.isEmpty()
+                ? mainWindow::tr("The page was not saved as PDF: ps2pdf wrote nothing.")
+                : mainWindow::tr("The page was not saved as PDF: what ps2pdf wrote is no PDF."));
         return;
     }
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     const QString file = QDir(folder).filePath(pdfFileName(pageName));
-    if (const QString error = output::replaceWhole(file, result.output); !error.isEmpty()) {
-        dialogs.message(this, Kind::Warning,
-                        tr("The page was not saved in %1: %2").arg(nativeFolder, error));
+    if (const QString error = replaceWhole(file, result.output); !error.isEmpty()) {
+        dialogs.message(
+            window, Kind::Warning,
+            mainWindow::tr("The page was not saved in %1: %2").arg(nativeFolder, error));
         return;
     }
-    QString saved = tr("Man page was saved in ") + nativeFolder +
-                    tr("\nFile: %1").arg(QDir::toNativeSeparators(file));
+    QString saved = mainWindow::tr("Man page was saved in ") + nativeFolder +
+                    mainWindow::tr("\nFile: %1").arg(QDir::toNativeSeparators(file));
     const QStringList complaints = QString::fromLocal8Bit(result.firstErrorOutput)
                                        .trimmed()
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!complaints.isEmpty())
-        saved += tr("\n\nThe PDF may be incomplete; groff reported:\n%1")
+        saved += mainWindow::tr("\n\nThe PDF may be incomplete; groff reported:\n%1")
                      .arg(complaints.first(std::min(complaints.size(), typesettingLinesQuoted))
                               .join(QLatin1Char('\n')));
-    dialogs.message(this, complaints.isEmpty() ? Kind::Information : Kind::Warning, saved);
+    dialogs.message(window, complaints.isEmpty() ? Kind::Information : Kind::Warning, saved);
 }
 
-} // namespace pages
+} // namespace
+
+bool FileSavePdf_Action(mainWindow* window)
+{
+    using Kind = framework::Dialogs::Kind;
+    output::OutputRun* run = OutputRun::of(window);
+    if (!run->idle())
+        return true;
+    framework::Dialogs& dialogs = framework::Dialogs::current();
+    // What cannot be saved is told before a folder is asked for.
+    const QString pageName = window->ManPageField()->text();
+    const QString fileName = pdfFileName(pageName);
+    if (commands::pageWords(pageName).isEmpty()) {
+        dialogs.message(
+            window, Kind::Information,
+            mainWindow::tr("Type a page name first: Save as pdf typesets the page named in the "
+                           "field."));
+        return true;
+    }
+    if (fileName.isEmpty()) {
+        dialogs.message(window, Kind::Warning,
+                        mainWindow::tr("The page was not saved: \"%1\" gives no usable file name.")
+                            .arg(pageName));
+        return true;
+    }
+    const QString folder =
+        dialogs.chooseFolder(window, {mainWindow::tr("Select Folder"), mainWindow::tr("Select"),
+                                      mainWindow::tr("Prompt Text"), documentsFolder()});
+    if (folder.isEmpty() || !run->idle())
+        return true;
+
+    run->run(
+        mainWindow::tr("Typesetting %1…").arg(fileName),
+        [window, &pageName](commands::CommandJob* job) {
+            job->keepWholeOutput();
+            job->startPipe(commands::typesetCommand(window->manWords(pageName)),
+                           commands::pdfCommand());
+        },
+        [window, folder, pageName](const commands::Result& result) {
+            savePdf(window, result, folder, pageName);
+        });
+    return true;
+}
+
+} // namespace output

@@ -1,9 +1,10 @@
 #include "PageZoom.h"
-#include "allpages/AllPagesWindow.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "mainWindow.h"
-#include "navigation/PageLinks.h"
+#include "pages/contents/ContentsPanel.h"
+#include "pages/navigation/PageLinks.h"
+#include "pages/view/PageViewer.h"
 
 #include <QFile>
 #include <QMenuBar>
@@ -15,6 +16,12 @@ namespace pages
 namespace
 {
 
+mainWindow::Features& features()
+{
+    static mainWindow::Features features;
+    return features;
+}
+
 QAction* addItem(QMenu* menu, const QString& text, const QList<QKeySequence>& shortcuts,
                  const std::function<void()>& run)
 {
@@ -25,6 +32,49 @@ QAction* addItem(QMenu* menu, const QString& text, const QList<QKeySequence>& sh
 }
 
 } // namespace
+
+void mainWindow::setFeatures(Features given)
+{
+    features() = std::move(given);
+}
+
+// Save as pdf: typesets the page named in the field anew and saves it in a folder the user picks.
+bool mainWindow::FileSavePdf_Action()
+{
+    return features().savePdf && features().savePdf(this);
+}
+
+// Print man page: hands the text shown, edits included, to the print spooler as plain text.
+bool mainWindow::FilePrint_Action()
+{
+    return features().print && features().print(this);
+}
+
+bool mainWindow::FindFind_Action()
+{
+    return features().find && features().find(this);
+}
+
+bool mainWindow::FindNext_Action()
+{
+    return features().stepToMatch && features().stepToMatch(this, true);
+}
+
+bool mainWindow::FindPrevious_Action()
+{
+    return features().stepToMatch && features().stepToMatch(this, false);
+}
+
+void mainWindow::showSearchAllPages()
+{
+    if (features().searchAllPages)
+        features().searchAllPages(this);
+}
+
+void mainWindow::showContents()
+{
+    contents::ContentsPanel::open(editarea());
+}
 
 // The window's own menus, after the application's: every way around the manual and the page,
 // with its shortcut. Their shortcuts work whether a menu is open or not.
@@ -40,8 +90,10 @@ void mainWindow::addWindowMenus()
     go->addSeparator();
     addItem(go, tr("&Contents…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
             [this] { showContents(); });
-    addItem(go, tr("&All pages…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-            [this] { allpages::AllPagesWindow::open(this); });
+    addItem(go, tr("&All pages…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, [this] {
+        if (features().allPages)
+            features().allPages(this);
+    });
     addItem(go, tr("&Search all pages…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
             [this] { showSearchAllPages(); });
     go->addSeparator();
@@ -79,9 +131,11 @@ void mainWindow::addWindowMenus()
     addItem(view, tr("Zoom &out"), {QKeySequence::ZoomOut}, [this] { zoom(-1); });
     addItem(view, tr("&Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom(0); });
     view->addSeparator();
-    m_stopView =
+    QAction* stop =
         addItem(view, tr("&Stop"), {QKeySequence(Qt::Key_Escape)}, [this] { stopViewAndTell(); });
-    m_stopView->setEnabled(false); // Esc is free for others while no View runs
+    stop->setEnabled(false); // Esc is free for others while no View runs
+    connect(m_viewer, &view::PageViewer::started, stop, [stop] { stop->setEnabled(true); });
+    connect(m_viewer, &view::PageViewer::ended, stop, [stop] { stop->setEnabled(false); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     addItem(help, tr("Tarvelle &manual"), {QKeySequence::HelpContents}, [this] { showManual(); });

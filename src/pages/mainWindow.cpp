@@ -1,22 +1,22 @@
 #include "mainWindow.h"
 
-#include "CommandProblem.h"
 #include "PageZoom.h"
 #include "commands/CommandLines.h"
-#include "contents/ContentsPanel.h"
-#include "contents/PageOutline.h"
+#include "commands/CommandProblem.h"
 #include "framework/AfterPaints.h"
 #include "framework/Application.h"
 #include "framework/Dialogs.h"
 #include "framework/MenuBar.h"
 #include "icoman.h"
-#include "navigation/PageAddress.h"
-#include "navigation/PageDrops.h"
-#include "navigation/PageIndex.h"
-#include "navigation/PageLinks.h"
-#include "navigation/PageOffers.h"
-#include "text/PageNotice.h"
-#include "view/PageLoader.h"
+#include "pages/contents/ContentsPanel.h"
+#include "pages/contents/PageOutline.h"
+#include "pages/navigation/PageAddress.h"
+#include "pages/navigation/PageDrops.h"
+#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/PageLinks.h"
+#include "pages/navigation/PageOffers.h"
+#include "pages/text/PageNotice.h"
+#include "pages/view/PageViewer.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -45,13 +45,6 @@ const QColor pageBackground(0x0e, 0x33, 0xe7);
 // Stands out on the page's blue and on white text alike, whatever the theme's own highlight.
 const QColor pageHighlight(0xff, 0xd5, 0x4f);
 
-// The man page's columns need at least this many; fewer and man is asked to lay it out narrower,
-// but never narrower than the least width.
-constexpr int manColumns = 80;
-constexpr int leastColumns = 40;
-constexpr int relayoutAfterMs = 300;
-// A page on the screen sooner than this needs no notice that it is coming.
-constexpr int openingNoticeAfterMs = 150;
 // Between "Man page:" and the controls beside it, whatever the font.
 constexpr int labelGap = 6;
 
@@ -59,16 +52,6 @@ constexpr int labelGap = 6;
 bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
-}
-
-// "3 printf" is printf(3); other words are shown as they are.
-QString caption(const QString& words)
-{
-    static const QRegularExpression section(QStringLiteral("^[1-9n][A-Za-z0-9]*$"));
-    const QStringList parts = commands::pageWords(words);
-    if (parts.size() == 2 && section.match(parts[0]).hasMatch())
-        return parts[1] + QLatin1Char('(') + parts[0] + QLatin1Char(')');
-    return parts.join(QLatin1Char(' '));
 }
 
 void setColours(QWidget* widget, const QColor& text, const QColor& background)
@@ -101,7 +84,7 @@ QLabel* mainWindow::Label1(int index) const
 
 PageArea* mainWindow::editarea() const
 {
-    return control<PageArea>(QStringLiteral("editarea"));
+    return m_editarea;
 }
 
 QPushButton* mainWindow::PushButton1() const
@@ -133,11 +116,6 @@ void mainWindow::CreateControls()
     CreateControls0();
     addNavigation();
     addWindowMenus();
-    // Zooming or resizing settles before the page is laid out again.
-    m_relayoutSoon = new QTimer(this);
-    m_relayoutSoon->setSingleShot(true);
-    m_relayoutSoon->setInterval(relayoutAfterMs);
-    connect(m_relayoutSoon, &QTimer::timeout, this, &mainWindow::relayout);
     editarea()->installEventFilter(this);
     // A window that starts minimised is not painted: it gets its icon a moment later all the same.
     QTimer::singleShot(1000, this, &mainWindow::completeUnlessClosed);
@@ -173,7 +151,15 @@ void mainWindow::CreateControls0()
     // The label overlaps the field's left end; clicks there belong to the field.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* area = addControl(QStringLiteral("editarea"), new PageArea);
+    auto* area = m_editarea = addControl(QStringLiteral("editarea"), new PageArea);
+    m_viewer = new view::PageViewer(area, this);
+    connect(m_viewer, &view::PageViewer::pageShown, this, &mainWindow::pageShown);
+    connect(m_viewer, &view::PageViewer::ended, this, &mainWindow::viewEnded);
+    connect(m_viewer, &view::PageViewer::failed, this, [this](const commands::Result& result) {
+        framework::Dialogs::current().message(
+            this, framework::Dialogs::Kind::Warning,
+            tr("The page cannot be shown: %1").arg(commands::commandProblem(result)));
+    });
     area->setGeometry(margin, editareaTop, 760, 490);
     setColours(area, Qt::white, pageBackground);
     area->setAccessibleName(tr("Manual page text"));
@@ -257,9 +243,9 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == editarea() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
-        m_relayoutSoon->start();
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::FontChange) &&
+        watched == editarea())
+        m_viewer->relayoutSoon(); // zooming or resizing settles first
     if (watched == content() && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // Queued, so it comes after this paint has reached the screen; a window closed
@@ -319,7 +305,7 @@ void mainWindow::addNavigation()
                    const std::vector<text::EmphasisRun>& emphasis) {
                 contents::PageOutline* outline = contents::PageOutline::of(page);
                 if (start == 0)
-                    outline->setSource(m_shownWords);
+                    outline->setSource(m_viewer->words());
                 outline->take(start, text, emphasis);
             });
     connect(this, &mainWindow::pageShown, this,
@@ -376,7 +362,7 @@ bool mainWindow::openPage(const QString& typed)
     startView(*words, std::nullopt);
     if (!place.entry.isEmpty())
         whenPageComplete([this, words = *words, entry = place.entry] {
-            if (m_shownWidth && m_shownWords == words) // shown whole, and not a later page
+            if (m_viewer->shownWhole(words)) // and not a later page
                 goToEntry(entry);
         });
     return true;
@@ -392,7 +378,7 @@ void mainWindow::goToEntry(const QString& entry)
     QPointer<QTextDocument> page = editarea()->document();
     contents::PageOutline* outline = contents::PageOutline::of(page);
     outline->readSource();
-    outline->whenSettled([this, page, outline, entry, words = m_shownWords] {
+    outline->whenSettled([this, page, outline, entry, words = m_viewer->words()] {
         if (editarea()->document() != page)
             return; // another page is shown by now
         if (const auto found = outline->named(entry)) {
@@ -432,137 +418,46 @@ int mainWindow::scroll() const
 
 void mainWindow::startView(const QString& words, std::optional<int> scroll)
 {
-    stopView();        // one View at a time: the newer one wins
-    delete m_relayout; // the page it lays out again is going
-    preparePage();     // the page's font decides man's width
+    stopView();
+    preparePage(); // the page's font decides man's width
     if (ManPageField()->text() != words)
         ManPageField()->setText(words);
-    m_scrollToRestore = scroll;
-    m_shownWords = words;
-    m_shownWidth.reset();
-    m_viewWidth = manWidth();
-    auto* loader =
-        new view::PageLoader(editarea(), commands::pageCommand(manWords(words), m_viewWidth), this);
-    m_view = loader;
-    m_stopView->setEnabled(true);
-    editarea()->setArriving(true);
-    connect(loader, &view::PageLoader::finished, this, &mainWindow::viewFinished);
-
-    // The earlier page stays until the new one's first text: meanwhile a notice tells what comes.
-    auto* opening = new QTimer(loader);
-    opening->setSingleShot(true);
-    connect(opening, &QTimer::timeout, this, [this, words] {
-        text::PageNotice::of(editarea())
-            ->showUntilEnded(tr("Opening %1\u2026").arg(caption(words)));
-    });
-    connect(editarea(), &PageArea::appended, opening, [this, opening] {
-        opening->stop();
-        opening->deleteLater();
-        endOpening();
-    });
-    opening->start(openingNoticeAfterMs);
+    m_viewer->start(words, manWords(words), scroll);
 }
 
-void mainWindow::endOpening()
+bool mainWindow::viewing() const
 {
-    if (auto* notice =
-            editarea()->findChild<text::PageNotice*>(QString(), Qt::FindDirectChildrenOnly))
-        notice->end();
+    return m_viewer->viewing();
 }
 
 void mainWindow::stopView()
 {
-    if (m_view.isNull())
-        return;
-    delete m_view;
-    m_stopView->setEnabled(false);
-    editarea()->setArriving(false);
-    endOpening();
-    emit viewEnded();
+    m_viewer->stop();
 }
 
 void mainWindow::stopViewAndTell()
 {
-    if (m_view.isNull())
+    if (!viewing())
         return;
-    const int lines = m_view->linesShown();
-    stopView();
+    const int lines = m_viewer->stop();
     text::PageNotice::of(editarea())
         ->tell(lines == 1 ? tr("Stopped: 1 line shown")
                           : tr("Stopped: %1 lines shown").arg(QLocale().toString(lines)));
 }
 
-void mainWindow::viewFinished(const commands::Result& result)
-{
-    m_view->deleteLater();
-    m_view.clear();
-    m_stopView->setEnabled(false);
-    editarea()->setArriving(false);
-    endOpening();
-    // A page man does not know is no failure here: its complaint is shown as the page.
-    using Ending = commands::Result::Ending;
-    if (result.ending == Ending::NotStarted || result.ending == Ending::Crashed) {
-        emit viewEnded();
-        framework::Dialogs::current().message(
-            this, framework::Dialogs::Kind::Warning,
-            tr("The page cannot be shown: %1").arg(commandProblem(result)));
-        return;
-    }
-    if (m_scrollToRestore)
-        editarea()->verticalScrollBar()->setValue(*m_scrollToRestore);
-    if (result.ending == Ending::Finished)
-        m_shownWidth = m_viewWidth;
-    emit pageShown();
-    emit viewEnded();
-}
-
 void mainWindow::whenPageComplete(const std::function<void()>& work)
 {
-    if (!viewing()) {
-        work();
-        return;
-    }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(this, &mainWindow::viewEnded, this, [once, work] {
-        disconnect(*once);
-        work();
-    });
+    m_viewer->whenComplete(work);
 }
 
-// After a zoom or a change of the window's size, a page shown whole is laid out again by man at
-// the columns that fit now, behind the page shown, and takes its place once whole. A page the
-// user edited stays as it is.
 void mainWindow::relayout()
 {
-    if (viewing() || m_relayout || !m_shownWidth || editarea()->isEdited())
-        return;
-    const int width = manWidth();
-    if (width == *m_shownWidth)
-        return;
-    auto* loader =
-        new view::PageLoader(editarea(), commands::pageCommand(manWords(m_shownWords), width), this,
-                             PageArea::Placement::Behind);
-    m_relayout = loader;
-    connect(loader, &view::PageLoader::finished, this,
-            [this, loader, width](const commands::Result& result) {
-                loader->deleteLater();
-                if (result.ending != commands::Result::Ending::Finished)
-                    return; // the page shown stays; a later change tries again
-                contents::PageOutline::of(editarea()->document())->complete();
-                m_shownWidth = width;
-                m_relayoutSoon->start(); // the columns may have changed meanwhile
-            });
+    m_viewer->relayout();
 }
 
 int mainWindow::manWidth() const
 {
-    if (!qEnvironmentVariableIsEmpty("MANWIDTH") || !qEnvironmentVariableIsEmpty("COLUMNS"))
-        return 0;
-    const PageArea* area = editarea();
-    const qreal width = area->viewport()->width() - 2 * area->document()->documentMargin();
-    const int columns =
-        int(width / QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('M')));
-    return columns >= manColumns ? 0 : std::max(columns, leastColumns);
+    return m_viewer->manWidth();
 }
 
 } // namespace pages

@@ -18,7 +18,7 @@ namespace pages
 
 namespace view
 {
-class PageLoader;
+class PageViewer;
 }
 
 // The main window: a page name is typed at the top and the page is shown in the text area below.
@@ -49,7 +49,7 @@ class mainWindow : public framework::Window
     // The page field, its text selected to be typed over.
     void goToField();
     // Whether a View is still putting its page into the text area.
-    bool viewing() const { return !m_view.isNull(); }
+    bool viewing() const;
     // Stops the running View; the text area keeps what had arrived.
     void stopView();
     // Stops it as the user asked (Esc, View > Stop), and tells how much of the page is there.
@@ -67,8 +67,23 @@ class mainWindow : public framework::Window
     // The width man is asked to lay pages out for, when fewer columns than man's own fit in the
     // text area and the user has not chosen one; 0 otherwise.
     int manWidth() const;
+    // The words man is given for the words shown: this program's own manual is a file.
+    QString manWords(const QString& words) const;
 
-    // Menu handlers, defined with their features: output/, find/ and find/allpages/.
+    // What the window's menus open in the folders above this one (output/, find/, the windows
+    // of every page), which the window knows only through these; the application gives them
+    // once, before the first window.
+    struct Features {
+        std::function<bool(mainWindow*)> savePdf;
+        std::function<bool(mainWindow*)> print;
+        std::function<bool(mainWindow*)> find;
+        std::function<bool(mainWindow*, bool forward)> stepToMatch;
+        std::function<void(mainWindow*)> allPages;
+        std::function<void(mainWindow*)> searchAllPages;
+    };
+    static void setFeatures(Features features);
+
+    // Menu handlers: each runs its feature.
     bool FileSavePdf_Action();
     bool FilePrint_Action();
     bool FindFind_Action();
@@ -112,34 +127,16 @@ class mainWindow : public framework::Window
     // Starts the View of what was typed; false when it names nothing to view.
     bool openPage(const QString& typed);
     void startView(const QString& words, std::optional<int> scroll);
-    // The words man is given for the words shown: this program's own manual is a file.
-    QString manWords(const QString& words) const;
     // The words for this program's own manual, in the field and the history.
     static QString ownManual() { return QStringLiteral("tarvelle(1)"); }
     // Shows the entry of the page's contents that an address named after "#".
     void goToEntry(const QString& entry);
-    void viewFinished(const commands::Result& result);
-    // Takes back the notice that a page is coming.
-    void endOpening();
     int scroll() const;
 
-    // Print and Save as pdf: output/.
-    void print();
-    void savePdf(const commands::Result& result, const QString& folder, const QString& pageName);
-
+    // Held, not looked up by name: the window's event filter sees every event of the application.
+    text::PageArea* m_editarea = nullptr;
+    view::PageViewer* m_viewer = nullptr;
     navigation::PageHistory m_history;
-    QPointer<view::PageLoader> m_view;
-    // Where to put the page the running View shows, when it is one viewed before.
-    std::optional<int> m_scrollToRestore;
-    // The page shown whole, and the width man laid it out for (0: man's own); none after a View
-    // that was stopped or failed.
-    QString m_shownWords;
-    std::optional<int> m_shownWidth;
-    int m_viewWidth = 0;
-    // The same page laid out again behind the one shown, when other columns fit.
-    QPointer<view::PageLoader> m_relayout;
-    QTimer* m_relayoutSoon = nullptr;
-    QAction* m_stopView = nullptr;
     // The copy of this program's manual that F1 shows, once written.
     QString m_manualFile;
     bool m_painted = false;

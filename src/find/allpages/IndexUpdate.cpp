@@ -4,8 +4,8 @@
 #include "IndexWriter.h"
 #include "TextIndex.h"
 #include "commands/CommandJob.h"
+#include "commands/CommandProblem.h"
 #include "framework/AfterPaints.h"
-#include "pages/CommandProblem.h"
 #include "pages/mainWindow.h"
 
 #include <QCoreApplication>
@@ -151,7 +151,7 @@ void IndexUpdate::start()
                 m_manpath->deleteLater();
                 if (!result.succeeded()) {
                     m_problem = tr("The folders of the manual cannot be listed: %1")
-                                    .arg(pages::commandProblem(result));
+                                    .arg(commands::commandProblem(result));
                     return finish();
                 }
                 plan(manFolders(result.output));
@@ -398,7 +398,7 @@ void IndexUpdate::jobEnded(Job* job, const commands::Result& result)
     using Ending = commands::Result::Ending;
     if (result.ending == Ending::NotStarted ||
         (result.ending == Ending::Failed && result.exitStatus == notFoundStatus)) {
-        m_problem = tr("Pages cannot be formatted: %1").arg(pages::commandProblem(result));
+        m_problem = tr("Pages cannot be formatted: %1").arg(commands::commandProblem(result));
         return finish();
     }
     // A page man cannot format, or that passed a bound, is stored without a text, so that it is

@@ -77,6 +77,18 @@ SearchAllPagesWindow* SearchAllPagesWindow::instance()
     return framework::implicitInstance<SearchAllPagesWindow>();
 }
 
+void SearchAllPagesWindow::open()
+{
+    SearchAllPagesWindow* window = instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->Query()->setFocus();
+    window->Query()->selectAll();
+    // Using the search brings the index up to date.
+    IndexUpdate::instance()->startUnlessRecent();
+}
+
 QLineEdit* SearchAllPagesWindow::Query() const
 {
     return control<QLineEdit>(QStringLiteral("Query"));

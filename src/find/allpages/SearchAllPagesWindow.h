@@ -28,6 +28,8 @@ class SearchAllPagesWindow : public framework::Window
   public:
     // The open window, or a new one when none is open.
     static SearchAllPagesWindow* instance();
+    // Shows the window, its query ready to be typed over, and brings the index up to date.
+    static void open();
 
     QLineEdit* Query() const;
     QRadioButton* Words() const;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "commands/CommandJob.h"
+#include "CommandJob.h"
 
-namespace pages
+namespace commands
 {
 
 // How a command ended and what it said on its error output, for the reader of a message; empty
 // when it finished and told nothing.
-QString commandReport(const commands::Result& result);
+QString commandReport(const Result& result);
 
 // What went wrong with a command: a first line without the exit status, which means little to a
 // reader, then, after a blank line, the report. Empty when it finished.
-QString commandProblem(const commands::Result& result);
+QString commandProblem(const Result& result);
 
-} // namespace pages
+} // namespace commands

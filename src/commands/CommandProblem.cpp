@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
-namespace pages
+namespace commands
 {
 
-QString commandReport(const commands::Result& result)
+QString commandReport(const Result& result)
 {
     using Ending = commands::Result::Ending;
     const QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
@@ -29,7 +29,7 @@ QString commandReport(const commands::Result& result)
     return {};
 }
 
-QString commandProblem(const commands::Result& result)
+QString commandProblem(const Result& result)
 {
     using Ending = commands::Result::Ending;
     QString problem;
@@ -64,4 +64,4 @@ QString commandProblem(const commands::Result& result)
     return report.isEmpty() ? problem : problem + QStringLiteral("\n\n") + report;
 }
 
-} // namespace pages
+} // namespace commands
