@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "app/CommandLine.h"
 #include "commands/CommandLines.h"
+#include "find/allpages/PageFiles.h"
+#include "find/allpages/TextIndex.h"
 #include "pages/view/EarlyStart.h"
 
 #include <QMimeData>
@@ -23,6 +25,8 @@ class OpeningTest : public WindowTest
     void pageFiles_data();
     void pageFiles();
     void desktopEntry();
+    void updateIndexWithoutAWindow_data();
+    void updateIndexWithoutAWindow();
     void manStartedWhileTheWindowIsBuilt_data();
     void manStartedWhileTheWindowIsBuilt();
 
@@ -243,6 +247,82 @@ void OpeningTest::pageFiles()
     QVERIFY(!shown.isEmpty() || shown.wait());
     QVERIFY2(window->editarea()->text().contains("fixture page in section three"),
              qPrintable(window->editarea()->text()));
+}
+
+void OpeningTest::updateIndexWithoutAWindow_data()
+{
+    QTest::addColumn<bool>("system");
+    // What keeps the update from its end: a cache folder that cannot be made, no manpath.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the user's index") << false << ""
+                                      << "";
+    QTest::newRow("the system's index") << true << ""
+                                        << "";
+    QTest::newRow("a folder that cannot be made")
+        << false << "folder"
+        << "The folder %1 cannot be made (Not a directory)";
+    QTest::newRow("the system's, a folder that cannot be made")
+        << true << "folder"
+        << "The folder %1 cannot be made (Not a directory)";
+    QTest::newRow("no manpath") << false << "manpath"
+                                << "The folders of the manual cannot be listed";
+}
+
+// The update a system service runs: no display, an exit status, and a one-line reason.
+void OpeningTest::updateIndexWithoutAWindow()
+{
+    QFETCH(bool, system);
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QTemporaryDir own;
+    // The system's folders are those manpath -g names: here the tests' own.
+    writeTool(own.path(), "manpath",
+              "[ \"$1\" = -g ] && exec echo \"$MANPATH\"\nexec /usr/bin/manpath \"$@\"\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("PATH", fault == "manpath"
+                                   ? own.filePath("nothing")
+                                   : QString::fromLocal8Bit(pathWithFirst(own.path())));
+    // A plain file where a folder of the index's path should be.
+    QFile blocking(own.filePath("file"));
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    const QString cache =
+        fault == "folder" ? blocking.fileName() + "/cache" : own.filePath("cache");
+    environment.insert("XDG_CACHE_HOME", cache);
+    const QString systemIndex = cache + "/system/search-index.sqlite";
+    environment.insert("TARVELLE_SYSTEM_INDEX", systemIndex);
+    QStringList arguments{"--update-index"};
+    if (system)
+        arguments.append("--system");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TARVELLE_TEST_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    const QString path = system ? systemIndex : cache + "/tarvelle/search-index.sqlite";
+    if (!fault.isEmpty()) {
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(error.startsWith("tarvelle: ") &&
+                     error.contains(QString(said).replace("%1", QFileInfo(path).path())),
+                 qPrintable(error));
+        QCOMPARE(error.count('\n'), 1);
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(program.exitCode(), 0);
+    // Every page the manual's folders hold, in the index asked for alone.
+    const std::atomic_bool going = false;
+    const auto pages =
+        find::allpages::pageFiles(find::allpages::manFolders(qgetenv("MANPATH")), going);
+    find::allpages::TextIndex index;
+    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+             qPrintable(index.problem()));
+    QCOMPARE(index.files().value().size(), pages.size());
+    QCOMPARE(index.unformatted(), 0);
+    QVERIFY(!QFileInfo::exists(system ? cache + "/tarvelle/search-index.sqlite" : systemIndex));
 }
 
 void OpeningTest::desktopEntry()
