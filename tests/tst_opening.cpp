@@ -27,6 +27,7 @@ class OpeningTest : public WindowTest
     void desktopEntry();
     void updateIndexWithoutAWindow_data();
     void updateIndexWithoutAWindow();
+    void updateIndexStoppedBySignal();
     void manStartedWhileTheWindowIsBuilt_data();
     void manStartedWhileTheWindowIsBuilt();
 
@@ -323,6 +324,59 @@ void OpeningTest::updateIndexWithoutAWindow()
     QCOMPARE(index.files().value().size(), pages.size());
     QCOMPARE(index.unformatted(), 0);
     QVERIFY(!QFileInfo::exists(system ? cache + "/tarvelle/search-index.sqlite" : systemIndex));
+}
+
+// SIGTERM stops the update and the formatter it started; the index keeps what it held.
+void OpeningTest::updateIndexStoppedBySignal()
+{
+    QTemporaryDir own;
+    QVERIFY(QDir(own.path()).mkpath("man/man1"));
+    for (const QString name : {"tarvstop", "tarvstay"}) {
+        QFile page(own.filePath("man/man1/" + name + ".1"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(".TH " + name.toUtf8() + " 1\n.SH NAME\n" + name.toUtf8() +
+                   " \\- a page\n.SH DESCRIPTION\nWords.\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("MANPATH", own.filePath("man"));
+    environment.insert("XDG_CACHE_HOME", own.filePath("cache"));
+    const QString path = own.filePath("cache/tarvelle/search-index.sqlite");
+    auto run = [&](QProcess& program) {
+        program.setProcessEnvironment(environment);
+        program.start(TARVELLE_TEST_PROGRAM, {"--update-index"});
+    };
+    QProcess first;
+    run(first);
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+
+    // The page changed; its formatter waits on a FIFO that nobody writes.
+    QFile changed(own.filePath("man/man1/tarvstop.1"));
+    QVERIFY(changed.open(QIODevice::Append));
+    QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                                QFileDevice::FileModificationTime));
+    QTemporaryDir tools;
+    QCOMPARE(::mkfifo(QFile::encodeName(tools.filePath("never")).constData(), 0600), 0);
+    writeTool(tools.path(), "mandoc",
+              "echo $$ >\"$(dirname \"$0\")/formatting\"\n"
+              "exec cat \"$(dirname \"$0\")/never\"\n");
+    environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(tools.path())));
+    QProcess second;
+    run(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstLine(tools.filePath("formatting")).isEmpty(), 60000);
+    second.terminate();
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(error.startsWith("tarvelle: stopped;") && error.count('\n') == 1, qPrintable(error));
+    QVERIFY(::kill(firstLine(tools.filePath("formatting")).toInt(), 0) != 0);
+    find::allpages::TextIndex index;
+    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+             qPrintable(index.problem()));
+    QCOMPARE(index.files().value().size(), size_t(2));
 }
 
 void OpeningTest::desktopEntry()
