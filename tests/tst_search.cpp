@@ -844,7 +844,8 @@ void SearchTest::fullCacheFolder()
     const QStringList full = search("chestnut");
     qDebug() << searchWindow()->Found()->text() << QDir(folder).entryList(QDir::Files);
     QCOMPARE(full, QStringList{"tarvfirst(1)"});
-    QCOMPARE(searchWindow()->Indexed()->text(), IndexUpdate::instance()->problem());
+    QCOMPARE(searchWindow()->Indexed()->text(),
+             IndexUpdate::instance()->problem() + " Searching what it holds.");
 
     // A folder that cannot be written at all: read as it stands.
     QVERIFY(QFile::remove(filler.fileName()));
@@ -881,7 +882,7 @@ void SearchTest::readOnlyCacheFolder()
     const QString problem = IndexUpdate::instance()->problem();
     QVERIFY2(problem.contains(cause) && !problem.contains("No such file"), qPrintable(problem));
     QCOMPARE(search("fig"), QStringList{});
-    QCOMPARE(searchWindow()->Indexed()->text(), problem);
+    QCOMPARE(searchWindow()->Indexed()->text(), problem + " Searching what it holds.");
 }
 
 void SearchTest::cacheThroughLinks_data()
