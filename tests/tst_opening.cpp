@@ -28,6 +28,7 @@ class OpeningTest : public WindowTest
     void updateIndexWithoutAWindow_data();
     void updateIndexWithoutAWindow();
     void updateIndexStoppedBySignal();
+    void systemIndexReadByAnotherUser();
     void manStartedWhileTheWindowIsBuilt_data();
     void manStartedWhileTheWindowIsBuilt();
 
@@ -377,6 +378,56 @@ void OpeningTest::updateIndexStoppedBySignal()
     QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
              qPrintable(index.problem()));
     QCOMPARE(index.files().value().size(), size_t(2));
+}
+
+// A user who cannot write the folder of the system's index reads it whole, leaves to it every
+// page it holds, and makes nothing beside it.
+void OpeningTest::systemIndexReadByAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only root can run the program as another user here");
+    QTemporaryDir own;
+    const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                               QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(own.path(), everyoneReads));
+    writeTool(own.path(), "manpath",
+              "[ \"$1\" = -g ] && exec echo \"$MANPATH\"\nexec /usr/bin/manpath \"$@\"\n");
+    const QString systemIndex = own.filePath("system/search-index.sqlite");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(own.path())));
+    environment.insert("TARVELLE_SYSTEM_INDEX", systemIndex);
+    QProcess system;
+    system.setProcessEnvironment(environment);
+    system.start(TARVELLE_TEST_PROGRAM, {"--update-index", "--system"});
+    QVERIFY(system.waitForFinished(120000));
+    QCOMPARE(system.exitCode(), 0);
+    const QStringList made = QDir(own.filePath("system")).entryList(QDir::Files);
+    // SQLite's log and shared memory stay, readable by all: a reader who cannot make them reads
+    // the file only as it stands without them, which a write at the same time may tear.
+    QCOMPARE(made, (QStringList{"search-index.sqlite", "search-index.sqlite-shm",
+                                "search-index.sqlite-wal"}));
+    for (const QString& file : made)
+        QVERIFY(QFileInfo(own.filePath("system/" + file)).permissions() & QFileDevice::ReadOther);
+
+    constexpr uid_t nobody = 65534;
+    QVERIFY(QDir(own.path()).mkpath("user"));
+    QCOMPARE(::chown(QFile::encodeName(own.filePath("user")).constData(), nobody, nobody), 0);
+    environment.insert("HOME", own.filePath("user"));
+    environment.insert("XDG_CACHE_HOME", own.filePath("user/cache"));
+    QProcess user;
+    user.setProcessEnvironment(environment);
+    user.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                           TARVELLE_TEST_PROGRAM, "--update-index"});
+    QVERIFY(user.waitForFinished(120000));
+    QVERIFY2(user.exitCode() == 0, user.readAllStandardError().constData());
+    find::allpages::TextIndex index;
+    QVERIFY(index.open(own.filePath("user/cache/tarvelle/search-index.sqlite"),
+                       find::allpages::TextIndex::Access::Read));
+    QCOMPARE(index.files().value().size(), size_t(0));
+    QCOMPARE(QDir(own.filePath("system")).entryList(QDir::Files), made);
 }
 
 void OpeningTest::desktopEntry()
