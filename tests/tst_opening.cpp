@@ -50,6 +50,14 @@ void OpeningTest::commandLine_data()
     QTest::newRow("a page named like an option") << QStringList{"--", "-x"} << start << "-x";
     QTest::newRow("a page named like an option of Qt's")
         << QStringList{"--", "-reverse"} << start << "-reverse";
+    QTest::newRow("--system alone")
+        << QStringList{"--system"} << int(app::CommandLine::Reply::Wrong)
+        << "--system goes with --update-index";
+    QTest::newRow("--update-index and a page")
+        << QStringList{"--update-index", "ls"} << int(app::CommandLine::Reply::Wrong)
+        << "--update-index shows no page";
+    QTest::newRow("--update-index --system") << QStringList{"--system", "--update-index"}
+                                             << int(app::CommandLine::Reply::UpdateIndex) << "";
     QTest::newRow("one dash and a word")
         << QStringList{"-reverse"} << int(app::CommandLine::Reply::Wrong)
         << "Unknown option 'reverse'";
