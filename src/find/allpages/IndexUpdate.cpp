@@ -70,7 +70,7 @@ struct IndexUpdate::Job {
 
 IndexUpdate::IndexUpdate() : QObject(QCoreApplication::instance())
 {
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
     m_afterChange.setSingleShot(true);
     m_afterChange.setInterval(changeSettlesMs);
     connect(&m_afterChange, &QTimer::timeout, this, &IndexUpdate::changed);
