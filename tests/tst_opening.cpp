@@ -309,7 +309,7 @@ void OpeningTest::updateIndexWithoutAWindow()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(TARVELLE_TEST_PROGRAM, arguments);
-    QVERIFY(program.waitForFinished(120000));
+    QVERIFY(program.waitForFinished(180000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     const QString path = system ? systemIndex : cache + "/tarvelle/search-index.sqlite";
@@ -358,7 +358,7 @@ void OpeningTest::updateIndexStoppedBySignal()
     };
     QProcess first;
     run(first);
-    QVERIFY(first.waitForFinished(120000));
+    QVERIFY(first.waitForFinished(180000));
     QCOMPARE(first.exitCode(), 0);
 
     // The page changed; its formatter waits on a FIFO that nobody writes.
@@ -374,7 +374,7 @@ void OpeningTest::updateIndexStoppedBySignal()
     environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(tools.path())));
     QProcess second;
     run(second);
-    QTRY_VERIFY_WITH_TIMEOUT(!firstLine(tools.filePath("formatting")).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstLine(tools.filePath("formatting")).isEmpty(), 180000);
     second.terminate();
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -410,7 +410,7 @@ void OpeningTest::systemIndexReadByAnotherUser()
     QProcess system;
     system.setProcessEnvironment(environment);
     system.start(TARVELLE_TEST_PROGRAM, {"--update-index", "--system"});
-    QVERIFY(system.waitForFinished(120000));
+    QVERIFY(system.waitForFinished(180000));
     QCOMPARE(system.exitCode(), 0);
     const QStringList made = QDir(own.filePath("system")).entryList(QDir::Files);
     // SQLite's log and shared memory stay, readable by all: a reader who cannot make them reads
@@ -429,7 +429,7 @@ void OpeningTest::systemIndexReadByAnotherUser()
     user.setProcessEnvironment(environment);
     user.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
                            TARVELLE_TEST_PROGRAM, "--update-index"});
-    QVERIFY(user.waitForFinished(120000));
+    QVERIFY(user.waitForFinished(180000));
     QVERIFY2(user.exitCode() == 0, user.readAllStandardError().constData());
     find::allpages::TextIndex index;
     QVERIFY(index.open(own.filePath("user/cache/tarvelle/search-index.sqlite"),

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <linux/ioprio.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,12 +20,10 @@ namespace
 {
 
 // Idle as man-db's daily service is (Nice=19, IOSchedulingClass=idle), also when started by
-// hand: the threads and processes started later inherit it. What the system refuses leaves the
-// run at the priority it has.
+// hand: the threads and processes started later inherit it. The service adds the idle
+// scheduling policy, which leaves the run even less of a busy machine.
 void runIdle()
 {
-    const sched_param none{};
-    sched_setscheduler(0, SCHED_IDLE, &none);
     setpriority(PRIO_PROCESS, 0, 19);
     syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0));
 }
