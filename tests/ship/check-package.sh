@@ -59,11 +59,12 @@ grep -qx 'interest-noawait /usr/share/man' "$control/triggers" ||
     fail "the package's triggers lack /usr/share/man: $(cat "$control/triggers" 2>&1)"
 grep -A3 '^triggered)' "$control/postinst" | grep -q update_index ||
     fail "postinst does nothing when triggered"
-grep -q 'systemctl start --no-block tarvelle-index.service' "$control/postinst" ||
-    fail "postinst does not start the update without waiting"
-grep -q 'systemctl enable tarvelle-index.timer' "$control/postinst" ||
+grep -A2 'setpriv --reuid man' "$control/postinst" |
+    grep -q -- '--update-index --system </dev/null >/dev/null 2>&1 &$' ||
+    fail "postinst does not update the index as man in the background"
+grep -q 'deb-systemd-helper enable tarvelle-index.timer' "$control/postinst" ||
     fail "postinst does not enable the daily update"
-grep -A3 '^purge)' "$control/postrm" | grep -q 'rm -rf /var/cache/tarvelle' ||
+grep -A8 '^purge)' "$control/postrm" | grep -q 'rm -rf /var/cache/tarvelle' ||
     fail "postrm keeps the system's index on purge"
 unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/tarvelle-index.service)
 for line in 'ExecStart=tarvelle --update-index --system' User=man CacheDirectory=tarvelle \
