@@ -204,7 +204,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     if (m_abandoned)
         return std::nullopt;
     const int listed = int(found.size());
-    const int sharing = leaveShared(found, shared);
+    leaveShared(found, shared);
     QHash<QString, size_t> byPath;
     byPath.reserve(qsizetype(found.size()));
     for (size_t at = 0; at < found.size(); ++at)
@@ -244,7 +244,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
         return std::nullopt;
     Plan plan;
     plan.total = listed;
-    plan.unformatted = m_index.unformatted() + (sharing > 0 ? m_sharedUnformatted : 0);
+    plan.unformatted = m_index.unformatted() + m_sharedUnformatted;
     for (size_t at = 0; at < found.size(); ++at)
         if (!unchanged[at])
             plan.todo.push_back(found[at]);
@@ -253,19 +253,19 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     return plan;
 }
 
-int IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& shared)
+void IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& shared)
 {
     m_sharedUnformatted = 0;
     if (shared.isEmpty() || !QFileInfo::exists(shared))
-        return 0;
+        return;
     // Missing, of another format, damaged or unreadable: the user's index holds every page.
     TextIndex index;
     if (!index.open(shared, TextIndex::Access::Read))
-        return 0;
+        return;
     index.stopWhen(&m_abandoned);
     const auto files = index.files();
     if (!files)
-        return 0;
+        return;
     QHash<QString, const KnownFile*> held;
     held.reserve(qsizetype(files->size()));
     for (const KnownFile& file : *files)
@@ -278,11 +278,9 @@ int IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& shared
                known->words == file.words;
     };
     const auto kept = std::remove_if(found.begin(), found.end(), sharedAsIs);
-    const int sharing = int(found.end() - kept);
-    found.erase(kept, found.end());
-    if (sharing > 0)
+    if (kept != found.end())
         m_sharedUnformatted = index.unformatted();
-    return sharing;
+    found.erase(kept, found.end());
 }
 
 bool IndexWriter::inTransaction()

@@ -65,8 +65,8 @@ class IndexWriter : public QObject
     void stopped(const QString& problem, bool damaged);
 
   private:
-    // Takes out of found the files the index at shared holds as they are: how many.
-    int leaveShared(std::vector<PageFile>& found, const QString& shared);
+    // Takes out of found the files the index at shared holds as they are.
+    void leaveShared(std::vector<PageFile>& found, const QString& shared);
     bool inTransaction();
     void commitSoon();
     void commit();
