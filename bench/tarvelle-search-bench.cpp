@@ -416,9 +416,9 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        for (const qint64 text : m_index.textsWithWords(find::allpages::WordQuery(words).asked()))
-            for (auto file = m_filesOf.constFind(text);
-                 file != m_filesOf.constEnd() && file.key() == text; ++file)
+        for (const auto& ranked : m_index.textsWithWords(find::allpages::WordQuery(words).asked()))
+            for (auto file = m_filesOf.constFind(ranked.text);
+                 file != m_filesOf.constEnd() && file.key() == ranked.text; ++file)
                 files.insert(*file);
         return files;
     }

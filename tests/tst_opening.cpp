@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "app/CommandLine.h"
 #include "commands/CommandLines.h"
+#include "find/allpages/PageFiles.h"
+#include "find/allpages/TextIndex.h"
 #include "pages/view/EarlyStart.h"
 
 #include <QMimeData>
@@ -23,6 +25,10 @@ class OpeningTest : public WindowTest
     void pageFiles_data();
     void pageFiles();
     void desktopEntry();
+    void updateIndexWithoutAWindow_data();
+    void updateIndexWithoutAWindow();
+    void updateIndexStoppedBySignal();
+    void systemIndexReadByAnotherUser();
     void manStartedWhileTheWindowIsBuilt_data();
     void manStartedWhileTheWindowIsBuilt();
 
@@ -44,6 +50,14 @@ void OpeningTest::commandLine_data()
     QTest::newRow("a page named like an option") << QStringList{"--", "-x"} << start << "-x";
     QTest::newRow("a page named like an option of Qt's")
         << QStringList{"--", "-reverse"} << start << "-reverse";
+    QTest::newRow("--system alone")
+        << QStringList{"--system"} << int(app::CommandLine::Reply::Wrong)
+        << "--system goes with --update-index";
+    QTest::newRow("--update-index and a page")
+        << QStringList{"--update-index", "ls"} << int(app::CommandLine::Reply::Wrong)
+        << "--update-index shows no page";
+    QTest::newRow("--update-index --system") << QStringList{"--system", "--update-index"}
+                                             << int(app::CommandLine::Reply::UpdateIndex) << "";
     QTest::newRow("one dash and a word")
         << QStringList{"-reverse"} << int(app::CommandLine::Reply::Wrong)
         << "Unknown option 'reverse'";
@@ -243,6 +257,185 @@ void OpeningTest::pageFiles()
     QVERIFY(!shown.isEmpty() || shown.wait());
     QVERIFY2(window->editarea()->text().contains("fixture page in section three"),
              qPrintable(window->editarea()->text()));
+}
+
+void OpeningTest::updateIndexWithoutAWindow_data()
+{
+    QTest::addColumn<bool>("system");
+    // What keeps the update from its end: a cache folder that cannot be made, no manpath.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the user's index") << false << ""
+                                      << "";
+    QTest::newRow("the system's index") << true << ""
+                                        << "";
+    QTest::newRow("a folder that cannot be made")
+        << false << "folder"
+        << "The folder %1 cannot be made (Not a directory)";
+    QTest::newRow("the system's, a folder that cannot be made")
+        << true << "folder"
+        << "The folder %1 cannot be made (Not a directory)";
+    QTest::newRow("no manpath") << false << "manpath"
+                                << "The folders of the manual cannot be listed";
+}
+
+// The update a system service runs: no display, an exit status, and a one-line reason.
+void OpeningTest::updateIndexWithoutAWindow()
+{
+    QFETCH(bool, system);
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QTemporaryDir own;
+    // The system's folders are those manpath -g names: here the tests' own.
+    writeTool(own.path(), "manpath",
+              "[ \"$1\" = -g ] && exec echo \"$MANPATH\"\nexec /usr/bin/manpath \"$@\"\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("PATH", fault == "manpath"
+                                   ? own.filePath("nothing")
+                                   : QString::fromLocal8Bit(pathWithFirst(own.path())));
+    // A plain file where a folder of the index's path should be.
+    QFile blocking(own.filePath("file"));
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    const QString cache =
+        fault == "folder" ? blocking.fileName() + "/cache" : own.filePath("cache");
+    environment.insert("XDG_CACHE_HOME", cache);
+    const QString systemIndex = cache + "/system/search-index.sqlite";
+    environment.insert("TARVELLE_SYSTEM_INDEX", systemIndex);
+    QStringList arguments{"--update-index"};
+    if (system)
+        arguments.append("--system");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TARVELLE_TEST_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(180000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    const QString path = system ? systemIndex : cache + "/tarvelle/search-index.sqlite";
+    if (!fault.isEmpty()) {
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(error.startsWith("tarvelle: ") &&
+                     error.contains(QString(said).replace("%1", QFileInfo(path).path())),
+                 qPrintable(error));
+        QCOMPARE(error.count('\n'), 1);
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(program.exitCode(), 0);
+    // Every page the manual's folders hold, in the index asked for alone.
+    const std::atomic_bool going = false;
+    const auto pages =
+        find::allpages::pageFiles(find::allpages::manFolders(qgetenv("MANPATH")), going);
+    find::allpages::TextIndex index;
+    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+             qPrintable(index.problem()));
+    QCOMPARE(index.files().value().size(), pages.size());
+    QCOMPARE(index.unformatted(), 0);
+    QVERIFY(!QFileInfo::exists(system ? cache + "/tarvelle/search-index.sqlite" : systemIndex));
+}
+
+// SIGTERM stops the update and the formatter it started; the index keeps what it held.
+void OpeningTest::updateIndexStoppedBySignal()
+{
+    QTemporaryDir own;
+    QVERIFY(QDir(own.path()).mkpath("man/man1"));
+    for (const QString name : {"tarvstop", "tarvstay"}) {
+        QFile page(own.filePath("man/man1/" + name + ".1"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(".TH " + name.toUtf8() + " 1\n.SH NAME\n" + name.toUtf8() +
+                   " \\- a page\n.SH DESCRIPTION\nWords.\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("MANPATH", own.filePath("man"));
+    environment.insert("XDG_CACHE_HOME", own.filePath("cache"));
+    const QString path = own.filePath("cache/tarvelle/search-index.sqlite");
+    auto run = [&](QProcess& program) {
+        program.setProcessEnvironment(environment);
+        program.start(TARVELLE_TEST_PROGRAM, {"--update-index"});
+    };
+    QProcess first;
+    run(first);
+    QVERIFY(first.waitForFinished(180000));
+    QCOMPARE(first.exitCode(), 0);
+
+    // The page changed; its formatter waits on a FIFO that nobody writes.
+    QFile changed(own.filePath("man/man1/tarvstop.1"));
+    QVERIFY(changed.open(QIODevice::Append));
+    QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                                QFileDevice::FileModificationTime));
+    QTemporaryDir tools;
+    QCOMPARE(::mkfifo(QFile::encodeName(tools.filePath("never")).constData(), 0600), 0);
+    writeTool(tools.path(), "mandoc",
+              "echo $$ >\"$(dirname \"$0\")/formatting\"\n"
+              "exec cat \"$(dirname \"$0\")/never\"\n");
+    environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(tools.path())));
+    QProcess second;
+    run(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstLine(tools.filePath("formatting")).isEmpty(), 180000);
+    second.terminate();
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(error.startsWith("tarvelle: stopped;") && error.count('\n') == 1, qPrintable(error));
+    QVERIFY(::kill(firstLine(tools.filePath("formatting")).toInt(), 0) != 0);
+    find::allpages::TextIndex index;
+    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+             qPrintable(index.problem()));
+    QCOMPARE(index.files().value().size(), size_t(2));
+}
+
+// A user who cannot write the folder of the system's index reads it whole, leaves to it every
+// page it holds, and makes nothing beside it.
+void OpeningTest::systemIndexReadByAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only root can run the program as another user here");
+    QTemporaryDir own;
+    const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                               QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(own.path(), everyoneReads));
+    writeTool(own.path(), "manpath",
+              "[ \"$1\" = -g ] && exec echo \"$MANPATH\"\nexec /usr/bin/manpath \"$@\"\n");
+    const QString systemIndex = own.filePath("system/search-index.sqlite");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(display);
+    environment.insert("PATH", QString::fromLocal8Bit(pathWithFirst(own.path())));
+    environment.insert("TARVELLE_SYSTEM_INDEX", systemIndex);
+    QProcess system;
+    system.setProcessEnvironment(environment);
+    system.start(TARVELLE_TEST_PROGRAM, {"--update-index", "--system"});
+    QVERIFY(system.waitForFinished(180000));
+    QCOMPARE(system.exitCode(), 0);
+    const QStringList made = QDir(own.filePath("system")).entryList(QDir::Files);
+    // SQLite's log and shared memory stay, readable by all: a reader who cannot make them reads
+    // the file only as it stands without them, which a write at the same time may tear.
+    QCOMPARE(made, (QStringList{"search-index.sqlite", "search-index.sqlite-shm",
+                                "search-index.sqlite-wal"}));
+    for (const QString& file : made)
+        QVERIFY(QFileInfo(own.filePath("system/" + file)).permissions() & QFileDevice::ReadOther);
+
+    constexpr uid_t nobody = 65534;
+    QVERIFY(QDir(own.path()).mkpath("user"));
+    QCOMPARE(::chown(QFile::encodeName(own.filePath("user")).constData(), nobody, nobody), 0);
+    environment.insert("HOME", own.filePath("user"));
+    environment.insert("XDG_CACHE_HOME", own.filePath("user/cache"));
+    QProcess user;
+    user.setProcessEnvironment(environment);
+    user.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                           TARVELLE_TEST_PROGRAM, "--update-index"});
+    QVERIFY(user.waitForFinished(180000));
+    QVERIFY2(user.exitCode() == 0, user.readAllStandardError().constData());
+    find::allpages::TextIndex index;
+    QVERIFY(index.open(own.filePath("user/cache/tarvelle/search-index.sqlite"),
+                       find::allpages::TextIndex::Access::Read));
+    QCOMPARE(index.files().value().size(), size_t(0));
+    QCOMPARE(QDir(own.filePath("system")).entryList(QDir::Files), made);
 }
 
 void OpeningTest::desktopEntry()

@@ -137,6 +137,8 @@ class SearchTest : public WindowTest
     void staleLockFile();
     void stoppedBuildKeepsWhatItHas();
     void anotherCopyBuilds();
+    void systemIndexShared_data();
+    void systemIndexShared();
     void openWithTheKeyboard();
     void openByItsFile_data();
     void openByItsFile();
@@ -842,7 +844,8 @@ void SearchTest::fullCacheFolder()
     const QStringList full = search("chestnut");
     qDebug() << searchWindow()->Found()->text() << QDir(folder).entryList(QDir::Files);
     QCOMPARE(full, QStringList{"tarvfirst(1)"});
-    QCOMPARE(searchWindow()->Indexed()->text(), IndexUpdate::instance()->problem());
+    QCOMPARE(searchWindow()->Indexed()->text(),
+             IndexUpdate::instance()->problem() + " Searching what it holds.");
 
     // A folder that cannot be written at all: read as it stands.
     QVERIFY(QFile::remove(filler.fileName()));
@@ -879,7 +882,7 @@ void SearchTest::readOnlyCacheFolder()
     const QString problem = IndexUpdate::instance()->problem();
     QVERIFY2(problem.contains(cause) && !problem.contains("No such file"), qPrintable(problem));
     QCOMPARE(search("fig"), QStringList{});
-    QCOMPARE(searchWindow()->Indexed()->text(), problem);
+    QCOMPARE(searchWindow()->Indexed()->text(), problem + " Searching what it holds.");
 }
 
 void SearchTest::cacheThroughLinks_data()
@@ -1008,6 +1011,94 @@ void SearchTest::anotherCopyBuilds()
     other.unlock();
     QVERIFY(updated());
     QCOMPARE(search("pecan").size(), 2);
+}
+
+void SearchTest::systemIndexShared_data()
+{
+    // What becomes of the system's index after it was made, and the page files the user's own
+    // index then holds.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("userHolds");
+    QTest::newRow("fresh") << "" << QStringList{"tarvmine.1"};
+    QTest::newRow("a page changed since") << "changed" << QStringList{"tarvmine.1", "tarvshared.1"};
+    const QStringList every{"tarvmine.1", "tarvother.1", "tarvshared.1"};
+    QTest::newRow("made by another version") << "version" << every;
+    QTest::newRow("damaged") << "damaged" << every;
+}
+
+// The system's index, made from its own folder, is read with the user's, which holds only what
+// the system's lacks: one list of pages found, counted together.
+void SearchTest::systemIndexShared()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, userHolds);
+    QTemporaryDir systemPages;
+    QTemporaryDir tools;
+    const QString systemFolder = systemPages.filePath("man");
+    auto writeSystemPage = [&](const QString& name, const QString& text, int later) {
+        QVERIFY(QDir().mkpath(systemFolder + "/man1"));
+        QFile file(systemFolder + "/man1/" + name + ".1");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(pageSource(name, "1", "a page of the system", {text}));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(later),
+                         QFileDevice::FileModificationTime);
+    };
+    writeSystemPage("tarvshared", "A quagga of the system.", 0);
+    writeSystemPage("tarvother", "No animal at all.", 0);
+    // manpath -g names the system's folders, whatever MANPATH says.
+    writeTool(tools.path(), "manpath",
+              "[ \"$1\" = -g ] && exec echo '" + QFile::encodeName(systemFolder) +
+                  "'\nexec /usr/bin/manpath \"$@\"\n");
+    const ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
+    const QString systemIndex = systemPages.filePath("cache/search-index.sqlite");
+    const ScopedEnvironment named("TARVELLE_SYSTEM_INDEX", QFile::encodeName(systemIndex));
+    IndexUpdate* update = IndexUpdate::instance();
+    update->setScope(IndexUpdate::Scope::System);
+    const bool made = updated();
+    update->setScope(IndexUpdate::Scope::User);
+    QVERIFY(made);
+    QVERIFY2(update->problem().isEmpty(), qPrintable(update->problem()));
+    QCOMPARE(update->progress().indexed, 2);
+    QVERIFY(!QFileInfo::exists(TextIndex::defaultPath()));
+
+    if (change == "changed") {
+        writeSystemPage("tarvshared", "A quagga of the system, changed.", 5);
+    } else if (change == "version" || change == "damaged") {
+        QFile file(systemIndex);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        // SQLite's header keeps the format's number at byte 60.
+        QVERIFY(file.seek(change == "version" ? 60 : 0));
+        QCOMPARE(file.write("\x7f\x7f\x7f\x7f"), 4);
+    }
+    pages->add("tarvmine", "the user's own page", {"A quagga of mine."});
+    const ScopedEnvironment manpath("MANPATH",
+                                    QFile::encodeName(systemFolder) + ':' + qgetenv("MANPATH"));
+    QVERIFY(updated());
+    QVERIFY2(update->problem().isEmpty(), qPrintable(update->problem()));
+    QCOMPARE(update->progress().total, 3);
+    QCOMPARE(update->progress().indexed, 3);
+    TextIndex own;
+    QVERIFY(own.open(TextIndex::defaultPath(), TextIndex::Access::Read));
+    const auto files = own.files();
+    QVERIFY(files);
+    QStringList held;
+    for (const find::allpages::KnownFile& file : *files)
+        held.append(QFileInfo(file.path).fileName());
+    held.sort();
+    QCOMPARE(held, userHolds);
+    own.close();
+
+    // Each page once, by words and by expression; nothing told as wrong.
+    const QStringList both{"tarvmine(1)", "tarvshared(1)"};
+    QStringList found = search("quagga");
+    found.sort();
+    QCOMPARE(found, both);
+    QCOMPARE(searchWindow()->Found()->text(), QStringLiteral("2 pages found."));
+    QCOMPARE(searchWindow()->Indexed()->text(), QStringLiteral("3 of 3 pages indexed"));
+    found = search("quag+a", false);
+    found.sort();
+    QCOMPARE(found, both);
+    QCOMPARE(search("animal"), QStringList{"tarvother(1)"});
 }
 
 void SearchTest::openWithTheKeyboard()

@@ -21,8 +21,20 @@ CommandLine readCommandLine(const QStringList& arguments)
     const QCommandLineOption version(
         {QStringLiteral("v"), QStringLiteral("version")},
         QCoreApplication::translate("CommandLine", "Show the version."));
+    const QCommandLineOption updateIndex(
+        QStringLiteral("update-index"),
+        QCoreApplication::translate("CommandLine",
+                                    "Bring the index that Search all pages reads up to date, "
+                                    "with no window, at idle priority, and end."));
+    const QCommandLineOption system(
+        QStringLiteral("system"),
+        QCoreApplication::translate("CommandLine",
+                                    "With --update-index: the system's index for every user "
+                                    "(/var/cache/tarvelle), of the system's manual folders."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(updateIndex);
+    parser.addOption(system);
     parser.addPositionalArgument(
         QStringLiteral("page"),
         QCoreApplication::translate("CommandLine",
@@ -44,6 +56,17 @@ CommandLine readCommandLine(const QStringList& arguments)
         return {CommandLine::Reply::Wrong,
                 QStringLiteral("tarvelle: %1\nTry 'tarvelle --help'.\n").arg(parser.errorText()),
                 {}};
+    if (parser.isSet(updateIndex) || parser.isSet(system)) {
+        if (!parser.isSet(updateIndex))
+            return {CommandLine::Reply::Wrong,
+                    QStringLiteral("tarvelle: --system goes with --update-index\n"),
+                    {}};
+        if (!parser.positionalArguments().isEmpty())
+            return {CommandLine::Reply::Wrong,
+                    QStringLiteral("tarvelle: --update-index shows no page\n"),
+                    {}};
+        return {CommandLine::Reply::UpdateIndex, {}, {}, parser.isSet(system)};
+    }
     const std::optional<QString> page =
         pages::navigation::pageWordsFor(parser.positionalArguments());
     if (!page)

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "IndexCommand.h"
 #include "commands/CommandLines.h"
 #include "find/allpages/IndexUpdate.h"
 #include "framework/Dialogs.h"
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
         std::fputs(commandLine.message.toLocal8Bit().constData(), stderr);
         return 2;
     }
+    if (commandLine.reply == app::CommandLine::Reply::UpdateIndex)
+        return app::updateIndex(argv[0], commandLine.system);
 
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

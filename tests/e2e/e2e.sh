@@ -56,7 +56,8 @@ mkdir -m 700 "$work/runtime" "$work/home" "$work/cups"
 # machine is left as it was.
 export MANPATH="$manpath" LC_ALL=C.UTF-8 TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
     HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share" LPDEST=TarvellePDF
+    XDG_DATA_HOME="$work/home/.local/share" LPDEST=TarvellePDF \
+    TARVELLE_SYSTEM_INDEX="$work/no-system-index.sqlite"
 export QT_QPA_PLATFORM=xcb
 unset MANOPT
 start_x

@@ -26,7 +26,8 @@ DESTDIR="$out/root" run cmake --install "$fresh"
 files="./usr/bin/tarvelle ./usr/share/applications/tarvelle.desktop
     ./usr/share/icons/hicolor/scalable/apps/tarvelle.svg ./usr/share/man/man1/tarvelle.1.gz
     ./usr/share/doc/tarvelle/copyright ./usr/share/doc/tarvelle/changelog.gz
-    ./usr/share/metainfo/org.tarvelle.Tarvelle.metainfo.xml"
+    ./usr/share/metainfo/org.tarvelle.Tarvelle.metainfo.xml
+    ./usr/lib/systemd/system/tarvelle-index.service ./usr/lib/systemd/system/tarvelle-index.timer"
 for size in 16 22 24 32 48 64 128 256; do
     files="$files ./usr/share/icons/hicolor/${size}x$size/apps/tarvelle.png"
 done
@@ -45,6 +46,33 @@ applications=share/applications
 run cmake --install "$fresh" --prefix "$out/prefix"
 grep -qx 'x-scheme-handler/man=tarvelle.desktop;' "$out/prefix/$applications/mimeinfo.cache" ||
     fail "the install did not update the desktop database: $(cat "$out/prefix/$applications/mimeinfo.cache")"
+
+# The system's index of the pages' text: updated when a package installs or removes pages,
+# without dpkg waiting for it, and daily; removed with the package's purge.
+control="$out/control"
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] || fail "the package lacks an executable $script"
+    sh -n "$control/$script" || fail "$script is no shell script"
+done
+grep -qx 'interest-noawait /usr/share/man' "$control/triggers" ||
+    fail "the package's triggers lack /usr/share/man: $(cat "$control/triggers" 2>&1)"
+grep -A3 '^triggered)' "$control/postinst" | grep -q update_index ||
+    fail "postinst does nothing when triggered"
+grep -A2 'setpriv --reuid man' "$control/postinst" |
+    grep -q -- '--update-index --system </dev/null >/dev/null 2>&1 &$' ||
+    fail "postinst does not update the index as man in the background"
+grep -q 'deb-systemd-helper enable tarvelle-index.timer' "$control/postinst" ||
+    fail "postinst does not enable the daily update"
+grep -A8 '^purge)' "$control/postrm" | grep -q 'rm -rf /var/cache/tarvelle' ||
+    fail "postrm keeps the system's index on purge"
+unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/tarvelle-index.service)
+for line in 'ExecStart=tarvelle --update-index --system' User=man CacheDirectory=tarvelle \
+    Nice=19 IOSchedulingClass=idle; do
+    grep -qx "$line" <<<"$unit" || fail "tarvelle-index.service lacks $line"
+done
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/tarvelle-index.timer |
+    grep -qx 'OnCalendar=daily' || fail "tarvelle-index.timer is not daily"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libpcre2-16-0 qt6-qpa-plugins man-db \

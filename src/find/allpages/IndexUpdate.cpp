@@ -35,8 +35,11 @@ constexpr int changeSettlesMs = 3000;
 // The pace of an update is told once it has gone on this long.
 constexpr qint64 paceKnownMs = 3000;
 
-commands::Command manpathCommand()
+// The system's folders are those the configuration names for everyone: no user's MANPATH.
+commands::Command manpathCommand(IndexUpdate::Scope scope)
 {
+    if (scope == IndexUpdate::Scope::System)
+        return {QStringLiteral("manpath"), {QStringLiteral("-g")}};
     return {QStringLiteral("manpath"), {}};
 }
 
@@ -67,7 +70,7 @@ struct IndexUpdate::Job {
 
 IndexUpdate::IndexUpdate() : QObject(QCoreApplication::instance())
 {
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
     m_afterChange.setSingleShot(true);
     m_afterChange.setInterval(changeSettlesMs);
     connect(&m_afterChange, &QTimer::timeout, this, &IndexUpdate::changed);
@@ -122,14 +125,14 @@ void IndexUpdate::start()
             if (m_progress.running && !m_finishing)
                 runJobs();
         });
-        connect(
-            m_writer, &IndexWriter::stopped, this, [this](const QString& problem, bool damaged) {
-                m_problem =
-                    tr("The index cannot be written: %1. Searching what it holds.").arg(problem);
-                if (damaged && !std::exchange(m_madeAnew, true))
-                    m_anew = true;
-                finish();
-            });
+        connect(m_writer, &IndexWriter::stopped, this,
+                [this](const QString& problem, bool damaged) {
+                    m_problem = tr("The index cannot be written: %1.").arg(problem);
+                    m_progress.unwritable = true;
+                    if (damaged && !std::exchange(m_madeAnew, true))
+                        m_anew = true;
+                    finish();
+                });
         m_thread->start();
     }
     Progress fresh;
@@ -156,7 +159,7 @@ void IndexUpdate::start()
                 }
                 plan(manFolders(result.output));
             });
-    m_manpath->start(manpathCommand());
+    m_manpath->start(manpathCommand(m_scope));
 }
 
 void IndexUpdate::startUnlessRecent()
@@ -219,10 +222,14 @@ void IndexUpdate::plan(const QStringList& folders)
     m_listedAt = QDateTime::currentMSecsSinceEpoch();
     m_changedMeanwhile = false;
     watch(folders);
-    const QString path = TextIndex::defaultPath();
+    const bool system = m_scope == Scope::System;
+    const QString path = system ? TextIndex::systemPath() : TextIndex::defaultPath();
+    // The user's index leaves to the system's the pages it holds as they are.
+    const QString shared = system ? QString() : TextIndex::systemPath();
     const bool anew = std::exchange(m_anew, false);
-    inWriter([this, writer = m_writer, path, folders, anew] {
-        auto plan = writer->prepare(path, folders, anew);
+    inWriter([this, writer = m_writer, path, folders, anew, shared, system] {
+        writer->setForEveryone(system);
+        auto plan = writer->prepare(path, folders, anew, shared);
         const QString problem = writer->problem();
         const bool elsewhere = writer->busyElsewhere();
         QMetaObject::invokeMethod(this, [this, plan = std::move(plan), problem, elsewhere] {
@@ -230,9 +237,10 @@ void IndexUpdate::plan(const QStringList& folders)
                 return;
             if (!plan) {
                 m_progress.elsewhere = elsewhere;
-                if (!elsewhere)
-                    m_problem = tr("The index cannot be written: %1. Searching what it holds.")
-                                    .arg(problem);
+                if (!elsewhere) {
+                    m_problem = tr("The index cannot be written: %1.").arg(problem);
+                    m_progress.unwritable = true;
+                }
                 return finish();
             }
             m_todo = std::move(plan->todo);

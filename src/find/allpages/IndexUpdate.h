@@ -54,6 +54,8 @@ class IndexUpdate : public QObject
         bool running = false;
         // Another copy of the program is updating the index.
         bool elsewhere = false;
+        // The index could not be written: what it holds is searched.
+        bool unwritable = false;
     };
 
     // What formatting one page for the index may take. man formats the largest installed page
@@ -66,7 +68,15 @@ class IndexUpdate : public QObject
         qsizetype output = 8 * 1024 * 1024;
     };
 
+    // Which index an update keeps: the user's own, in their cache, of the folders manpath names
+    // for them, beside the system's when it is there; or the system's, for every user of the
+    // machine, of the folders the manual's configuration names (manpath -g).
+    enum class Scope { User, System };
+
     static IndexUpdate* instance();
+
+    // The user's unless told; set before the first update.
+    void setScope(Scope scope) { m_scope = scope; }
 
     // Starts an update unless one runs.
     void start();
@@ -132,6 +142,7 @@ class IndexUpdate : public QObject
     bool m_changedMeanwhile = false;
     Progress m_progress;
     FormatBounds m_bounds;
+    Scope m_scope = Scope::User;
     QElapsedTimer m_sinceEnd;
     QElapsedTimer m_sincePlan;
     int m_indexedBefore = 0;

@@ -160,7 +160,8 @@ IndexWriter::~IndexWriter()
 }
 
 std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
-                                                      const QStringList& folders, bool anew)
+                                                      const QStringList& folders, bool anew,
+                                                      const QString& shared)
 {
     m_failed = m_busyElsewhere = false;
     m_lockProblem.clear();
@@ -196,10 +197,14 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     }
     // At the end of the application, a statement stops where it is.
     m_index.stopWhen(&m_abandoned);
+    if (m_forEveryone)
+        m_index.keepLogFiles();
 
-    const std::vector<PageFile> found = pageFiles(folders, m_abandoned);
+    std::vector<PageFile> found = pageFiles(folders, m_abandoned);
     if (m_abandoned)
         return std::nullopt;
+    const int listed = int(found.size());
+    leaveShared(found, shared);
     QHash<QString, size_t> byPath;
     byPath.reserve(qsizetype(found.size()));
     for (size_t at = 0; at < found.size(); ++at)
@@ -238,14 +243,44 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     if (m_abandoned)
         return std::nullopt;
     Plan plan;
-    plan.total = int(found.size());
-    plan.unformatted = m_index.unformatted();
+    plan.total = listed;
+    plan.unformatted = m_index.unformatted() + m_sharedUnformatted;
     for (size_t at = 0; at < found.size(); ++at)
         if (!unchanged[at])
             plan.todo.push_back(found[at]);
     if (!plan.todo.empty())
         putInIndexingOrder(plan.todo, found, commandsOnPath());
     return plan;
+}
+
+void IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& shared)
+{
+    m_sharedUnformatted = 0;
+    if (shared.isEmpty() || !QFileInfo::exists(shared))
+        return;
+    // Missing, of another format, damaged or unreadable: the user's index holds every page.
+    TextIndex index;
+    if (!index.open(shared, TextIndex::Access::Read))
+        return;
+    index.stopWhen(&m_abandoned);
+    const auto files = index.files();
+    if (!files)
+        return;
+    QHash<QString, const KnownFile*> held;
+    held.reserve(qsizetype(files->size()));
+    for (const KnownFile& file : *files)
+        held.insert(file.path, &file);
+    // Held as it is now, and opened by the same words: a page of the user's own folders may
+    // come before it under its name.
+    const auto sharedAsIs = [&held](const PageFile& file) {
+        const KnownFile* known = held.value(file.path);
+        return known && known->modified == file.modified && known->size == file.size &&
+               known->words == file.words;
+    };
+    const auto kept = std::remove_if(found.begin(), found.end(), sharedAsIs);
+    if (kept != found.end())
+        m_sharedUnformatted = index.unformatted();
+    found.erase(kept, found.end());
 }
 
 bool IndexWriter::inTransaction()
@@ -309,7 +344,7 @@ void IndexWriter::commit()
     if (!m_index.commit())
         return failWith();
     m_committed = m_stored;
-    emit committed(m_committed, m_index.unformatted());
+    emit committed(m_committed, m_index.unformatted() + m_sharedUnformatted);
 }
 
 void IndexWriter::finish()
@@ -318,6 +353,8 @@ void IndexWriter::finish()
     m_sinceBegin.invalidate();
     if (m_abandoned)
         m_index.keepLogOnClose();
+    else if (m_forEveryone && m_index.isOpen())
+        m_index.foldLog();
     m_index.close();
     m_lock.reset();
 }

@@ -34,8 +34,13 @@ class IndexWriter : public QObject
 
     // Takes the index at path for this copy of the program, made anew if asked, and lists what
     // is to do; nothing when another copy is writing (busyElsewhere), the index cannot be
-    // written (problem) or the writer was abandoned.
-    std::optional<Plan> prepare(const QString& path, const QStringList& folders, bool anew);
+    // written (problem) or the writer was abandoned. The pages that the index at shared (the
+    // system's) holds as they are now are left to it: they count as indexed, and the index at
+    // path keeps none of them.
+    std::optional<Plan> prepare(const QString& path, const QStringList& folders, bool anew,
+                                const QString& shared = {});
+    // The index is read by every user of the machine: its log stays beside it.
+    void setForEveryone(bool forEveryone) { m_forEveryone = forEveryone; }
     // What man wrote for a file: its text, or nothing when man could not format it.
     void store(const PageFile& file, const QByteArray& output, bool formatted);
     // A link shows what the file it leads to shows.
@@ -60,6 +65,8 @@ class IndexWriter : public QObject
     void stopped(const QString& problem, bool damaged);
 
   private:
+    // Takes out of found the files the index at shared holds as they are.
+    void leaveShared(std::vector<PageFile>& found, const QString& shared);
     bool inTransaction();
     void commitSoon();
     void commit();
@@ -71,6 +78,9 @@ class IndexWriter : public QObject
     QString m_lockProblem;
     QElapsedTimer m_sinceBegin;
     bool m_open = false;
+    bool m_forEveryone = false;
+    // Files stored without a text in the shared index.
+    int m_sharedUnformatted = 0;
     bool m_busyElsewhere = false;
     bool m_failed = false;
     std::atomic_bool m_abandoned = false;

@@ -424,7 +424,8 @@ void SearchAllPagesWindow::showIndexProgress()
         text += tr(" (stopped)");
     // Told until an update succeeds: the index cannot be written, man cannot be run...
     if (!update->problem().isEmpty() && !progress.running)
-        text = update->problem();
+        text = progress.unwritable ? tr("%1 Searching what it holds.").arg(update->problem())
+                                   : update->problem();
     Indexed()->setText(text);
 }
 

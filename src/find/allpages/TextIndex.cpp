@@ -246,6 +246,24 @@ QString TextIndex::defaultPath()
            QStringLiteral("/tarvelle/search-index.sqlite");
 }
 
+QString TextIndex::systemPath()
+{
+    const QString named = qEnvironmentVariable("TARVELLE_SYSTEM_INDEX");
+    return named.isEmpty() ? QStringLiteral("/var/cache/tarvelle/search-index.sqlite") : named;
+}
+
+void TextIndex::keepLogFiles()
+{
+    int keep = 1;
+    if (m_db)
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
+bool TextIndex::foldLog()
+{
+    return m_db && exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 void TextIndex::removeFiles(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -556,21 +574,22 @@ int TextIndex::unformatted()
 std::optional<QHash<QString, int>> TextIndex::families()
 {
     // Reading every name takes longer than a search: the families are counted again when the
-    // number of files changes.
+    // number of files changes. A search reads the user's index and the system's: one count for
+    // each file.
     struct Counted {
-        QString path;
         qint64 files = -1;
         QHash<QString, int> sizes;
     };
     static std::mutex mutex;
-    static Counted counted;
+    static QHash<QString, Counted> counted;
     Statement files(*this, "SELECT count(*) FROM files");
     if (!files.next())
         return std::nullopt;
     {
         const std::lock_guard lock(mutex);
-        if (counted.path == m_path && counted.files == files.integer(0))
-            return counted.sizes;
+        if (const auto known = counted.constFind(m_path);
+            known != counted.cend() && known->files == files.integer(0))
+            return known->sizes;
     }
     QHash<QString, int> sizes;
     Statement names(*this, "SELECT name FROM files WHERE link=0");
@@ -579,11 +598,11 @@ std::optional<QHash<QString, int>> TextIndex::families()
     if (names.failed())
         return std::nullopt;
     const std::lock_guard lock(mutex);
-    counted = {m_path, files.integer(0), sizes};
+    counted.insert(m_path, {files.integer(0), sizes});
     return sizes;
 }
 
-std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
+std::vector<RankedText> TextIndex::textsWithWords(const WordsAsked& asked)
 {
     // The families of generated pages, and whether the query names them.
     std::optional<QHash<QString, int>> counted = families();
@@ -593,13 +612,6 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
     for (const QString& word : asked.words)
         for (const QString& part : word.split(QRegularExpression(QStringLiteral("[-_.:/]"))))
             families.remove(part);
-    struct Found {
-        bool generated;
-        bool named;
-        bool defines;
-        double score;
-        qint64 text;
-    };
     // The texts whose terms hold the words: only their terms are read.
     QSet<qint64> defining;
     {
@@ -610,7 +622,7 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
         if (terms.failed())
             return {};
     }
-    std::vector<Found> found;
+    std::vector<RankedText> found;
     Statement statement(
         *this,
         "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
@@ -637,19 +649,12 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
             defines = definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), asked.term);
             at = end + 1;
         }
-        found.push_back({generated, named, defines, statement.real(1), statement.integer(0)});
+        found.push_back({statement.integer(0), generated, named, defines, statement.real(1)});
     }
     if (statement.failed())
         return {};
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tuple(a.generated, !a.named, !a.defines, a.score) <
-               std::tuple(b.generated, !b.named, !b.defines, b.score);
-    });
-    std::vector<qint64> texts;
-    texts.reserve(found.size());
-    for (const Found& text : found)
-        texts.push_back(text.text);
-    return texts;
+    std::stable_sort(found.begin(), found.end());
+    return found;
 }
 
 bool TextIndex::everyText(int part, int parts,
@@ -679,13 +684,22 @@ QString TextIndex::terms(qint64 text)
 
 std::optional<ShownPage> TextIndex::shownPage(qint64 text)
 {
-    Statement statement(*this, "SELECT f.name, f.section, f.words, t.description FROM files f "
-                               "JOIN texts t ON t.id=f.text WHERE f.text=? "
-                               "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
+    Statement statement(*this,
+                        "SELECT f.path, f.name, f.section, f.words, t.description FROM files f "
+                        "JOIN texts t ON t.id=f.text WHERE f.text=? "
+                        "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
     statement.bind(1, text);
     if (!statement.next())
         return std::nullopt;
-    return ShownPage{statement.text(0), statement.text(1), statement.text(2), statement.text(3)};
+    return ShownPage{statement.text(0), statement.text(1), statement.text(2), statement.text(3),
+                     statement.text(4)};
+}
+
+bool TextIndex::holds(const QString& path)
+{
+    Statement statement(*this, "SELECT 1 FROM files WHERE path=?");
+    statement.bind(1, path);
+    return statement.next();
 }
 
 QString TextIndex::indexedBody(const QString& body)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,26 @@ struct PageText {
 
 // The page shown for a text: of the files that share it, the largest.
 struct ShownPage {
+    QString path;
     QString name;
     QString section;
     QString words;
     QString description;
+};
+
+// A text found by words, with what ranks it: texts of two indexes are ranked together.
+struct RankedText {
+    qint64 text = 0;
+    bool generated = false;
+    bool named = false;
+    bool defines = false;
+    double score = 0;
+
+    bool operator<(const RankedText& other) const
+    {
+        return std::tuple(generated, !named, !defines, score) <
+               std::tuple(other.generated, !other.named, !other.defines, other.score);
+    }
 };
 
 // What the index holds of a file: its times tell whether it changed since.
@@ -59,6 +76,9 @@ class TextIndex
 
     // The file in the user's cache folder.
     static QString defaultPath();
+    // The file the system keeps for every user, /var/cache/tarvelle/search-index.sqlite, or the
+    // one TARVELLE_SYSTEM_INDEX names.
+    static QString systemPath();
     // Takes the file at path away, with the log beside it.
     static void removeFiles(const QString& path);
 
@@ -73,6 +93,12 @@ class TextIndex
     void close();
     // The next writer then folds the log into the file: a quitting program does not wait for it.
     void keepLogOnClose();
+    // The log and the memory SQLite shares beside the file stay when the writer closes it: a
+    // reader who may not write the folder cannot make them, and cannot read the file without.
+    void keepLogFiles();
+    // Moves what the log holds into the file and empties the log, once no reader needs it: a
+    // reader then finds the whole index in the file. False when readers kept it.
+    bool foldLog();
     QString problem() const { return m_problem; }
     // Whether the last failure came from a damaged file.
     bool damaged() const { return m_damaged; }
@@ -104,7 +130,7 @@ class TextIndex
     // defines, then in the body; the pages of a large family of generated pages last, unless
     // their family is named. Words are told apart as the index tells them (letters and digits;
     // case ignored).
-    std::vector<qint64> textsWithWords(const WordsAsked& asked);
+    std::vector<RankedText> textsWithWords(const WordsAsked& asked);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
     bool everyText(int part, int parts,
@@ -113,6 +139,8 @@ class TextIndex
     // The terms the text's page defines, one a line.
     QString terms(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
+    // Whether the index holds the file.
+    bool holds(const QString& path);
 
     // The text the word index is given: a word that man hyphenated at a line end is whole again.
     static QString indexedBody(const QString& body);

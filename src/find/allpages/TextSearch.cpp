@@ -43,15 +43,11 @@ struct TextSearch::Job {
     SearchEnd end;
     std::optional<Pattern> pattern;
 
-    void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line,
-             const QString& entry = {})
+    void add(qint64 place, const ShownPage& page, const MatchLine& line, const QString& entry = {})
     {
-        const std::optional<ShownPage> page = index.shownPage(text);
-        if (!page)
-            return;
         const std::lock_guard lock(mutex);
         // Read again as it stands, a text found before is found once.
-        if (found.emplace(place, Hit{pageTitle(*page), page->words, page->description, line, entry})
+        if (found.emplace(place, Hit{pageTitle(page), page.words, page.description, line, entry})
                 .second)
             ++end.listed;
     }
@@ -98,23 +94,55 @@ constexpr qint64 searchedAll = std::numeric_limits<qint64>::max();
 
 std::vector<std::pair<QPointer<QThread>, std::shared_ptr<TextSearch::Job>>> running;
 
-// Reads the index with read, which tells whether it could. A folder that is full or cannot be
+// The indexes a search reads: the user's own, and the system's for every user beside it, when
+// it is there. Either may be missing.
+struct Indexes {
+    TextIndex* own = nullptr;
+    TextIndex* shared = nullptr;
+
+    // The page a text shows, unless the user's own index holds its file: the system's index
+    // holds it as it was before a change the user's update has seen already.
+    std::optional<ShownPage> shownPage(TextIndex& index, qint64 text) const
+    {
+        std::optional<ShownPage> page = index.shownPage(text);
+        if (page && &index == shared && own && own->holds(page->path))
+            return std::nullopt;
+        return page;
+    }
+};
+
+// Reads the indexes with read, which tells whether it could. A folder that is full or cannot be
 // written may leave a reader no room for what readers share beside the file: the file is then
-// read as it stands.
+// read as it stands. The system's index is read only when it opens and stays readable: when
+// it does not, everything is in the user's own, as every page is without it.
 template <class Read> void readIndex(TextSearch::Job& job, Read read)
 {
-    // Before the first update, nothing is found; the window tells how far the index is.
-    if (!QFileInfo::exists(TextIndex::defaultPath()))
+    TextIndex shared;
+    Indexes indexes;
+    if (QFileInfo::exists(TextIndex::systemPath()) &&
+        shared.open(TextIndex::systemPath(), TextIndex::Access::Read)) {
+        shared.stopWhen(&job.abandoned);
+        indexes.shared = &shared;
+    }
+    auto readWith = [&](TextIndex* own) {
+        indexes.own = own;
+        return read(indexes) || job.abandoned || !shared.problem().isEmpty();
+    };
+    // Before the first update, nothing is found but what the system's index holds; the window
+    // tells how far the index is.
+    if (!QFileInfo::exists(TextIndex::defaultPath())) {
+        readWith(nullptr);
         return;
+    }
     TextIndex index;
     if (index.open(TextIndex::defaultPath(), TextIndex::Access::Read)) {
         index.stopWhen(&job.abandoned);
-        if (read(index) || job.abandoned)
+        if (readWith(&index))
             return;
         if (!index.damaged() && !index.asItStands() &&
             index.openAsItStands(TextIndex::defaultPath())) {
             index.stopWhen(&job.abandoned);
-            if (read(index) || job.abandoned)
+            if (readWith(&index))
                 return;
         }
     }
@@ -123,33 +151,46 @@ template <class Read> void readIndex(TextSearch::Job& job, Read read)
 
 void searchWords(TextSearch::Job& job, const WordQuery& words)
 {
-    readIndex(job, [&](TextIndex& index) {
-        const std::vector<qint64> texts = index.textsWithWords(words.asked());
-        if (!index.problem().isEmpty())
-            return false;
+    readIndex(job, [&](const Indexes& indexes) {
+        // The texts of both indexes, ranked together.
+        std::vector<std::pair<RankedText, TextIndex*>> texts;
+        for (TextIndex* index : {indexes.own, indexes.shared}) {
+            if (!index)
+                continue;
+            for (const RankedText& text : index->textsWithWords(words.asked()))
+                texts.emplace_back(text, index);
+            if (!index->problem().isEmpty())
+                return false;
+        }
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         // Words typed with their punctuation, and phrases, are looked for in each page the
         // index finds, to count those that hold them.
         const bool exact = words.exact();
         int pages = 0;
-        for (const qint64 text : texts) {
+        for (const auto& [ranked, index] : texts) {
+            const qint64 text = ranked.text;
             if (!exact && size_t(pages) >= wordsListed) {
                 pages = int(texts.size());
                 break;
             }
-            const std::optional<QString> body = index.body(text);
-            if (job.abandoned || !index.problem().isEmpty())
+            const std::optional<QString> body = index->body(text);
+            if (job.abandoned || !index->problem().isEmpty())
                 return false;
             // A text taken out by an update since is left out.
             if (!body || (exact && !words.heldBy(*body)))
                 continue;
             if (size_t(pages) < wordsListed) {
+                const std::optional<ShownPage> page = indexes.shownPage(*index, text);
+                if (!page)
+                    continue;
                 // A table's row defines no entry of the page's contents to open at.
-                const QString defined = words.definedIn(index.terms(text));
+                const QString defined = words.definedIn(index->terms(text));
                 const QString entry = defined.startsWith(QLatin1Char('\t')) ? QString() : defined;
                 // The index may tell words apart where the page's text does not: the page is
                 // found all the same, with its description.
                 job.add(
-                    index, pages, text,
+                    pages, *page,
                     words.bestLine(*body, job.abandoned, defined.trimmed()).value_or(MatchLine{}),
                     entry);
                 job.reach(0, pages + 1);
@@ -162,26 +203,39 @@ void searchWords(TextSearch::Job& job, const WordQuery& words)
     });
 }
 
+// The system's texts come after the user's, in the order each index holds them.
+constexpr qint64 sharedPlaces = qint64(1) << 48;
+
 // One of the threads that search the texts with an expression: every scanners-th run of texts.
 void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int scanners)
 {
-    readIndex(job, [&](TextIndex& index) {
-        return index.everyText(scanner, scanners, [&](qint64 text, const QString& body) {
-            job.reach(size_t(scanner), text);
-            const SearchResult result = findMatches(expression, body, job.abandoned);
-            if (job.abandoned)
+    readIndex(job, [&](const Indexes& indexes) {
+        for (TextIndex* index : {indexes.own, indexes.shared}) {
+            if (!index)
+                continue;
+            const qint64 first = index == indexes.shared ? sharedPlaces : 0;
+            const bool read =
+                index->everyText(scanner, scanners, [&](qint64 text, const QString& body) {
+                    job.reach(size_t(scanner), first + text);
+                    const SearchResult result = findMatches(expression, body, job.abandoned);
+                    if (job.abandoned)
+                        return false;
+                    if (result.stoppedAt) {
+                        const std::lock_guard lock(job.mutex);
+                        ++job.end.unfinished;
+                    }
+                    if (result.count > 0)
+                        if (const std::optional<ShownPage> page = indexes.shownPage(*index, text))
+                            job.add(first + text, *page,
+                                    lineAround(body, result.coloured, 0,
+                                               result.coloured.empty() ? *result.last
+                                                                       : result.coloured.front()));
+                    return true;
+                });
+            if (!read || job.abandoned)
                 return false;
-            if (result.stoppedAt) {
-                const std::lock_guard lock(job.mutex);
-                ++job.end.unfinished;
-            }
-            if (result.count > 0)
-                job.add(
-                    index, text, text,
-                    lineAround(body, result.coloured, 0,
-                               result.coloured.empty() ? *result.last : result.coloured.front()));
-            return true;
-        });
+        }
+        return true;
     });
 }
 
