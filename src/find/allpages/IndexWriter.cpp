@@ -314,12 +314,15 @@ void IndexWriter::commit()
 
 void IndexWriter::finish()
 {
+    // What is stored is kept, whether or not the update was abandoned.
+    m_index.stopWhen(nullptr);
     commit();
     m_sinceBegin.invalidate();
     if (m_abandoned)
         m_index.keepLogOnClose();
     m_index.close();
     m_lock.reset();
+    m_abandoned = false;
 }
 
 void IndexWriter::failWith()
@@ -327,6 +330,9 @@ void IndexWriter::failWith()
     m_failed = true;
     m_sinceBegin.invalidate();
     m_index.rollback();
+    // A statement stopped by a stop is no failure to tell.
+    if (m_abandoned)
+        return;
     const QString problem = m_index.problem();
     const bool damaged = m_index.damaged();
     m_index.close();

@@ -428,7 +428,7 @@ bool TextIndex::shrink(bool merge)
 void TextIndex::stopWhen(const std::atomic_bool* abandoned)
 {
     if (m_db)
-        sqlite3_progress_handler(m_db, 2000, stopIfAbandoned,
+        sqlite3_progress_handler(m_db, abandoned ? 2000 : 0, abandoned ? stopIfAbandoned : nullptr,
                                  const_cast<std::atomic_bool*>(abandoned));
 }
 

@@ -76,7 +76,7 @@ class TextIndex
     QString problem() const { return m_problem; }
     // Whether the last failure came from a damaged file.
     bool damaged() const { return m_damaged; }
-    // Makes a query stop early, failing, once abandoned is true.
+    // Makes a query stop early, failing, once abandoned is true; never, for none.
     void stopWhen(const std::atomic_bool* abandoned);
 
     bool begin();

@@ -18,8 +18,6 @@ namespace find::allpages
 namespace
 {
 
-// How often pages found are handed to the window.
-constexpr int handOverMs = 10;
 // The most relevant pages holding the words that are listed: nobody reads further.
 constexpr size_t wordsListed = 1000;
 
@@ -42,6 +40,17 @@ struct TextSearch::Job {
     std::vector<qint64> reached;
     SearchEnd end;
     std::optional<Pattern> pattern;
+    // The window's side, told when pages are ready; none once it is gone.
+    TextSearch* receiver = nullptr;
+    // A hand-over is on its way: one at a time, taking all that is ready then.
+    bool told = false;
+
+    // With the mutex held.
+    void tell()
+    {
+        if (receiver && !std::exchange(told, true))
+            QMetaObject::invokeMethod(receiver, &TextSearch::handOver, Qt::QueuedConnection);
+    }
 
     void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line,
              const QString& entry = {})
@@ -59,11 +68,14 @@ struct TextSearch::Job {
     {
         const std::lock_guard lock(mutex);
         reached[scanner] = place;
+        if (!found.empty() && found.begin()->first < frontier())
+            tell();
     }
     void compiled(const Pattern& compiled)
     {
         const std::lock_guard lock(mutex);
         pattern = compiled;
+        tell();
     }
     void refuse(SearchEnd::Refusal refusal, const QString& problem = {})
     {
@@ -81,14 +93,16 @@ struct TextSearch::Job {
     QList<Hit> ready()
     {
         const std::lock_guard lock(mutex);
-        const qint64 frontier = *std::min_element(reached.begin(), reached.end());
+        told = false;
         QList<Hit> hits;
-        const auto end = found.lower_bound(frontier);
+        const auto end = found.lower_bound(frontier());
         for (auto hit = found.begin(); hit != end; ++hit)
             hits.append(std::move(hit->second));
         found.erase(found.begin(), end);
         return hits;
     }
+    // With the mutex held: every page before this place is searched.
+    qint64 frontier() const { return *std::min_element(reached.begin(), reached.end()); }
 };
 
 namespace
@@ -225,6 +239,7 @@ void stopAllTextSearches()
 TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
     : QObject(parent), m_job(std::make_shared<Job>())
 {
+    m_job->receiver = this;
     if (byWords) {
         m_job->reached.assign(1, 0);
         start([query](Job& job) {
@@ -256,6 +271,9 @@ TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
 TextSearch::~TextSearch()
 {
     m_job->abandoned = true;
+    // A hand-over already posted goes with the object.
+    const std::lock_guard lock(m_job->mutex);
+    m_job->receiver = nullptr;
 }
 
 template <class Search> void TextSearch::start(Search search)
@@ -269,7 +287,6 @@ template <class Search> void TextSearch::start(Search search)
         thread->deleteLater();
     });
     connect(thread, &QThread::finished, this, [this] {
-        m_handing.stop();
         handOver();
         if (!m_job->abandoned)
             emit finished(m_job->end);
@@ -277,8 +294,6 @@ template <class Search> void TextSearch::start(Search search)
         // over) goes back to the system: the window keeps only its packed list.
         malloc_trim(0);
     });
-    connect(&m_handing, &QTimer::timeout, this, &TextSearch::handOver);
-    m_handing.start(handOverMs);
     thread->start();
 }
 

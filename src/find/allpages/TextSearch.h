@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 
 namespace find::allpages
@@ -68,7 +67,6 @@ class TextSearch : public QObject
     void handOver();
 
     std::shared_ptr<Job> m_job;
-    QTimer m_handing;
     bool m_compiledTold = false;
 };
 
