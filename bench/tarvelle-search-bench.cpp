@@ -416,10 +416,12 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        for (const qint64 text : m_index.textsWithWords(find::allpages::WordQuery(words).asked()))
+        m_index.textsWithWords(find::allpages::WordQuery(words).asked(), [&](qint64 text) {
             for (auto file = m_filesOf.constFind(text);
                  file != m_filesOf.constEnd() && file.key() == text; ++file)
                 files.insert(*file);
+            return true;
+        });
         return files;
     }
     bool holds(const QString& path) const { return m_textOf.contains(path); }

@@ -20,6 +20,8 @@ namespace
 {
 
 constexpr int transactionMs = 250;
+// After an update that stored as many pages, the index is optimized.
+constexpr int optimizeAfter = 1000;
 
 // A lock file that names no live copy of ours is stale: one left empty or unreadable by a power
 // loss, or another host's. Qt itself takes over one whose process is gone.
@@ -318,10 +320,16 @@ void IndexWriter::finish()
     m_index.stopWhen(nullptr);
     commit();
     m_sinceBegin.invalidate();
+    // An optimization cut short by a stop leaves the index as it was.
+    if (m_committed >= optimizeAfter && !m_failed && !m_abandoned && m_index.isOpen()) {
+        m_index.stopWhen(&m_abandoned);
+        m_index.optimize();
+    }
     if (m_abandoned)
         m_index.keepLogOnClose();
     m_index.close();
     m_lock.reset();
+    m_stored = m_committed = 0;
     m_abandoned = false;
 }
 

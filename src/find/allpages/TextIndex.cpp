@@ -27,6 +27,9 @@ namespace
 constexpr int applicationId = 0x54617276;
 constexpr int formatVersion = 2;
 constexpr int busyWaitMs = 5000;
+// The file is read where the system caches it rather than copied from there, a page at a time:
+// a search by words reads thousands of its pages. Past this size, the rest is copied.
+constexpr qint64 mappedBytes = qint64(1) << 30;
 // Texts read in turns by the threads of a search.
 constexpr int textsInARun = 32;
 
@@ -40,7 +43,6 @@ CREATE TABLE files(
     words TEXT NOT NULL,
     link INTEGER NOT NULL,
     text INTEGER) WITHOUT ROWID;
-CREATE INDEX files_by_text ON files(text);
 CREATE TABLE texts(
     id INTEGER PRIMARY KEY,
     digest BLOB NOT NULL UNIQUE,
@@ -50,6 +52,14 @@ CREATE TABLE texts(
     terms TEXT NOT NULL);
 CREATE VIRTUAL TABLE words USING fts5(names, description, terms, body, content='',
     tokenize='unicode61 remove_diacritics 0');
+)";
+
+// The file shown for each text, found without reading the files' rows: a search by words asks
+// for it of every page found. A file made by an earlier release gets it, in place of
+// files_by_text, when it is next written.
+const char* const shownIndex = R"(
+CREATE INDEX IF NOT EXISTS files_shown ON files(text, link, size DESC, path, name);
+DROP INDEX IF EXISTS files_by_text;
 )";
 
 QString tr(const char* text)
@@ -124,7 +134,8 @@ class TextIndex::Statement
             index.m_idle.erase(idle);
             return;
         }
-        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
+            SQLITE_OK) {
             index.fail();
             m_statement = nullptr;
         }
@@ -375,19 +386,26 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
         m_problem = tr("The index is damaged: it is shorter than it says");
         return Check::Stale;
     }
+    // Not a file read as it stands: a writer may cut it short, which a mapping does not survive.
+    if (!m_asItStands &&
+        !exec(QByteArray("PRAGMA mmap_size=" + QByteArray::number(mappedBytes)).constData()))
+        return failed();
     if (!writing)
         return Check::Usable;
-    // What an update reads first is checked whole; damage elsewhere shows when it is read.
-    Statement check(*this, "PRAGMA quick_check(files)");
-    if (!check.next())
-        return failed();
-    if (check.text(0) != QLatin1String("ok")) {
-        m_damaged = true;
-        m_problem = tr("The index is damaged: %1").arg(check.text(0));
-        return Check::Stale;
+    {
+        // What an update reads first is checked whole; damage elsewhere shows when it is read.
+        Statement check(*this, "PRAGMA quick_check(files)");
+        if (!check.next())
+            return failed();
+        if (check.text(0) != QLatin1String("ok")) {
+            m_damaged = true;
+            m_problem = tr("The index is damaged: %1").arg(check.text(0));
+            return Check::Stale;
+        }
     }
     // A VACUUM passes the whole file through the log: it is not kept at that size.
-    return exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=16777216")
+    return exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=16777216") &&
+                   exec(shownIndex)
                ? Check::Usable
                : failed();
 }
@@ -395,7 +413,7 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
 bool TextIndex::create()
 {
     return exec("PRAGMA auto_vacuum=INCREMENTAL") && exec("PRAGMA journal_mode=WAL") &&
-           exec("BEGIN IMMEDIATE") && exec(schema) &&
+           exec("BEGIN IMMEDIATE") && exec(schema) && exec(shownIndex) &&
            exec(QByteArray("PRAGMA application_id=" + QByteArray::number(applicationId) +
                            ";PRAGMA user_version=" + QByteArray::number(formatVersion))
                     .constData()) &&
@@ -423,6 +441,11 @@ bool TextIndex::shrink(bool merge)
         return false;
     // In write-ahead logging, the file is cut at a checkpoint, which waits for no reader.
     return exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+bool TextIndex::optimize()
+{
+    return exec("INSERT INTO words(words) VALUES('optimize')") && exec("PRAGMA optimize");
 }
 
 void TextIndex::stopWhen(const std::atomic_bool* abandoned)
@@ -583,24 +606,45 @@ std::optional<QHash<QString, int>> TextIndex::families()
     return sizes;
 }
 
-std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
+namespace
+{
+
+// Whether one of the names (words of a NAME line: "grep, egrep, fgrep", a file's name) is a
+// word typed, in any case.
+bool namesOne(QStringView names, const QStringList& words)
+{
+    qsizetype at = 0;
+    while (at < names.size()) {
+        while (at < names.size() && (names[at] == QLatin1Char(',') || names[at].isSpace()))
+            ++at;
+        qsizetype end = at;
+        while (end < names.size() && names[end] != QLatin1Char(',') && !names[end].isSpace())
+            ++end;
+        const QStringView name = names.sliced(at, end - at);
+        if (!name.isEmpty() && std::any_of(words.begin(), words.end(), [name](const QString& word) {
+                return name.compare(word, Qt::CaseInsensitive) == 0;
+            }))
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
+                                                const std::function<bool(qint64)>& take)
 {
     // The families of generated pages, and whether the query names them.
     std::optional<QHash<QString, int>> counted = families();
     if (!counted)
-        return {};
+        return std::nullopt;
     QHash<QString, int>& families = *counted;
+    static const QRegularExpression joins(QStringLiteral("[-_.:/]"));
     for (const QString& word : asked.words)
-        for (const QString& part : word.split(QRegularExpression(QStringLiteral("[-_.:/]"))))
+        for (const QString& part : word.split(joins))
             families.remove(part);
-    struct Found {
-        bool generated;
-        bool named;
-        bool defines;
-        double score;
-        qint64 text;
-    };
-    // The texts whose terms hold the words: only their terms are read.
+    // The texts whose terms hold the words: only theirs are read, and only when it comes to them.
     QSet<qint64> defining;
     {
         Statement terms(*this, "SELECT rowid FROM words WHERE words MATCH ?");
@@ -608,8 +652,14 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
         while (terms.next())
             defining.insert(terms.integer(0));
         if (terms.failed())
-            return {};
+            return std::nullopt;
     }
+    struct Found {
+        bool generated;
+        bool named;
+        double score;
+        qint64 text;
+    };
     std::vector<Found> found;
     Statement statement(
         *this,
@@ -617,39 +667,57 @@ std::vector<qint64> TextIndex::textsWithWords(const WordsAsked& asked)
         "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
         "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
     statement.bind(1, asked.match);
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     while (statement.next()) {
         const QString shown = statement.text(3);
-        QStringList names = statement.text(2).toLower().split(separators, Qt::SkipEmptyParts);
-        names.append(shown.toLower());
-        const bool named = std::any_of(names.begin(), names.end(), [&](const QString& name) {
-            return asked.words.contains(name);
-        });
+        const bool named =
+            namesOne(statement.text(2), asked.words) ||
+            std::any_of(asked.words.begin(), asked.words.end(), [&shown](const QString& word) {
+                return shown.compare(word, Qt::CaseInsensitive) == 0;
+            });
         const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
-        // The terms the page defines, one a line.
-        const QString terms =
-            defining.contains(statement.integer(0)) ? this->terms(statement.integer(0)) : QString();
-        bool defines = false;
-        for (qsizetype at = 0; !defines && at < terms.size();) {
-            qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
-            if (end < 0)
-                end = terms.size();
-            defines = definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), asked.term);
-            at = end + 1;
-        }
-        found.push_back({generated, named, defines, statement.real(1), statement.integer(0)});
+        found.push_back({generated, named, statement.real(1), statement.integer(0)});
     }
     if (statement.failed())
-        return {};
+        return std::nullopt;
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return std::tuple(a.generated, !a.named, !a.defines, a.score) <
-               std::tuple(b.generated, !b.named, !b.defines, b.score);
+        return std::tuple(a.generated, !a.named, a.score) <
+               std::tuple(b.generated, !b.named, b.score);
     });
-    std::vector<qint64> texts;
-    texts.reserve(found.size());
-    for (const Found& text : found)
-        texts.push_back(text.text);
-    return texts;
+    // Of the pages alike in family and name, those that define the words come first. Each is
+    // handed over once it is known to: those before it are known not to, or handed over.
+    std::vector<qint64> after;
+    for (auto group = found.begin(); group != found.end();) {
+        const auto end = std::find_if(group, found.end(), [group](const Found& text) {
+            return text.generated != group->generated || text.named != group->named;
+        });
+        after.clear();
+        for (; group != end; ++group) {
+            if (!defining.contains(group->text) || !defines(group->text, asked.term))
+                after.push_back(group->text);
+            else if (!take(group->text))
+                return qint64(found.size());
+            if (!problem().isEmpty())
+                return std::nullopt;
+        }
+        for (const qint64 text : after)
+            if (!take(text))
+                return qint64(found.size());
+    }
+    return qint64(found.size());
+}
+
+bool TextIndex::defines(qint64 text, const QString& term)
+{
+    const QString terms = this->terms(text);
+    for (qsizetype at = 0; at < terms.size();) {
+        qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = terms.size();
+        if (definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), term))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 bool TextIndex::everyText(int part, int parts,
@@ -675,6 +743,19 @@ QString TextIndex::terms(qint64 text)
     Statement statement(*this, "SELECT terms FROM texts WHERE id=?");
     statement.bind(1, text);
     return statement.next() ? statement.text(0) : QString();
+}
+
+std::optional<FoundText> TextIndex::found(qint64 text)
+{
+    Statement statement(*this, "SELECT t.body, t.terms, f.name, f.section, f.words, t.description "
+                               "FROM texts t JOIN files f ON f.text=t.id WHERE t.id=? "
+                               "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
+    statement.bind(1, text);
+    if (!statement.next())
+        return std::nullopt;
+    return FoundText{
+        unpacked(statement.blob(0)), statement.text(1),
+        ShownPage{statement.text(2), statement.text(3), statement.text(4), statement.text(5)}};
 }
 
 std::optional<ShownPage> TextIndex::shownPage(qint64 text)

@@ -34,6 +34,14 @@ struct ShownPage {
     QString description;
 };
 
+// A text with the page shown for it.
+struct FoundText {
+    QString body;
+    // The terms the page defines, one a line.
+    QString terms;
+    ShownPage page;
+};
+
 // What the index holds of a file: its times tell whether it changed since.
 struct KnownFile {
     QString path;
@@ -97,14 +105,19 @@ class TextIndex
     // removals, merge first: the word index keeps what they took out as marks of deletion until
     // its parts are merged. Outside a transaction.
     bool shrink(bool merge);
+    // After many pages stored: merges the word index into one part, which a search reads
+    // fastest, and brings the engine's statistics up to date. Outside a transaction.
+    bool optimize();
 
-    // The texts holding every word, most relevant first: a page named after a word typed; then
-    // a page that defines the words typed (an option, a command...); then a word in the names
-    // counts most, then in the description, then in the terms the page
-    // defines, then in the body; the pages of a large family of generated pages last, unless
-    // their family is named. Words are told apart as the index tells them (letters and digits;
-    // case ignored).
-    std::vector<qint64> textsWithWords(const WordsAsked& asked);
+    // The texts holding every word, most relevant first, handed to take as they are known until
+    // it returns false: a page named after a word typed; then a page that defines the words
+    // typed (an option, a command...); then a word in the names counts most, then in the
+    // description, then in the terms the page defines, then in the body; the pages of a large
+    // family of generated pages last, unless their family is named. Words are told apart as the
+    // index tells them (letters and digits; case ignored). The number of texts holding the
+    // words; none on a failure.
+    std::optional<qint64> textsWithWords(const WordsAsked& asked,
+                                         const std::function<bool(qint64 text)>& take);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
     bool everyText(int part, int parts,
@@ -113,6 +126,8 @@ class TextIndex
     // The terms the text's page defines, one a line.
     QString terms(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
+    // A text found with the page shown for it, in one read.
+    std::optional<FoundText> found(qint64 text);
 
     // The text the word index is given: a word that man hyphenated at a line end is whole again.
     static QString indexedBody(const QString& body);
@@ -131,6 +146,8 @@ class TextIndex
     // How many pages share each start of their names ("gcloud"), in lower case.
     std::optional<QHash<QString, int>> families();
     bool release(qint64 text);
+    // Whether the text's page defines a term starting with term.
+    bool defines(qint64 text, const QString& term);
 
     sqlite3* m_db = nullptr;
     // The file opened, its folders' links followed.

@@ -52,15 +52,11 @@ struct TextSearch::Job {
             QMetaObject::invokeMethod(receiver, &TextSearch::handOver, Qt::QueuedConnection);
     }
 
-    void add(TextIndex& index, qint64 place, qint64 text, const MatchLine& line,
-             const QString& entry = {})
+    void add(qint64 place, const ShownPage& page, const MatchLine& line, const QString& entry = {})
     {
-        const std::optional<ShownPage> page = index.shownPage(text);
-        if (!page)
-            return;
         const std::lock_guard lock(mutex);
         // Read again as it stands, a text found before is found once.
-        if (found.emplace(place, Hit{pageTitle(*page), page->words, page->description, line, entry})
+        if (found.emplace(place, Hit{pageTitle(page), page.words, page.description, line, entry})
                 .second)
             ++end.listed;
     }
@@ -138,40 +134,41 @@ template <class Read> void readIndex(TextSearch::Job& job, Read read)
 void searchWords(TextSearch::Job& job, const WordQuery& words)
 {
     readIndex(job, [&](TextIndex& index) {
-        const std::vector<qint64> texts = index.textsWithWords(words.asked());
-        if (!index.problem().isEmpty())
-            return false;
         // Words typed with their punctuation, and phrases, are looked for in each page the
         // index finds, to count those that hold them.
         const bool exact = words.exact();
         int pages = 0;
-        for (const qint64 text : texts) {
+        bool listedAll = true;
+        const std::optional<qint64> texts = index.textsWithWords(words.asked(), [&](qint64 text) {
             if (!exact && size_t(pages) >= wordsListed) {
-                pages = int(texts.size());
-                break;
+                listedAll = false;
+                return false;
             }
-            const std::optional<QString> body = index.body(text);
+            const std::optional<FoundText> found = index.found(text);
             if (job.abandoned || !index.problem().isEmpty())
                 return false;
             // A text taken out by an update since is left out.
-            if (!body || (exact && !words.heldBy(*body)))
-                continue;
+            if (!found || (exact && !words.heldBy(found->body)))
+                return true;
             if (size_t(pages) < wordsListed) {
                 // A table's row defines no entry of the page's contents to open at.
-                const QString defined = words.definedIn(index.terms(text));
+                const QString defined = words.definedIn(found->terms);
                 const QString entry = defined.startsWith(QLatin1Char('\t')) ? QString() : defined;
                 // The index may tell words apart where the page's text does not: the page is
                 // found all the same, with its description.
-                job.add(
-                    index, pages, text,
-                    words.bestLine(*body, job.abandoned, defined.trimmed()).value_or(MatchLine{}),
-                    entry);
+                job.add(pages, found->page,
+                        words.bestLine(found->body, job.abandoned, defined.trimmed())
+                            .value_or(MatchLine{}),
+                        entry);
                 job.reach(0, pages + 1);
             }
             ++pages;
-        }
+            return true;
+        });
+        if (!texts || job.abandoned || !index.problem().isEmpty())
+            return false;
         const std::lock_guard lock(job.mutex);
-        job.end.pages = pages;
+        job.end.pages = listedAll ? pages : int(*texts);
         return true;
     });
 }
@@ -189,9 +186,11 @@ void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int
                 const std::lock_guard lock(job.mutex);
                 ++job.end.unfinished;
             }
-            if (result.count > 0)
+            if (result.count == 0)
+                return true;
+            if (const std::optional<ShownPage> page = index.shownPage(text))
                 job.add(
-                    index, text, text,
+                    text, *page,
                     lineAround(body, result.coloured, 0,
                                result.coloured.empty() ? *result.last : result.coloured.front()));
             return true;
