@@ -576,34 +576,68 @@ int TextIndex::unformatted()
     return statement.next() ? int(statement.integer(0)) : 0;
 }
 
-std::optional<QHash<QString, int>> TextIndex::families()
-{
-    // Reading every name takes longer than a search: the families are counted again when the
-    // number of files changes.
-    struct Counted {
-        QString path;
-        qint64 files = -1;
-        QHash<QString, int> sizes;
+// For each text, the page shown for it, as much as a ranking asks of it.
+struct TextIndex::Catalogue {
+    struct Shown {
+        // Of its name in lower case.
+        size_t hash = 0;
+        int family = -1;
     };
+    QString path;
+    qint64 files = -1;
+    qint64 lastText = -1;
+    // The starts of names in lower case, and how many pages share each.
+    QHash<QString, int> families;
+    std::vector<int> sizes;
+    // By text.
+    std::vector<Shown> shown;
+};
+
+std::shared_ptr<const TextIndex::Catalogue> TextIndex::catalogue()
+{
+    // Reading every name takes longer than a search: it is read again when files come or go or
+    // a page gets a new text.
     static std::mutex mutex;
-    static Counted counted;
-    Statement files(*this, "SELECT count(*) FROM files");
-    if (!files.next())
-        return std::nullopt;
+    static std::shared_ptr<const Catalogue> read;
+    Statement changed(*this, "SELECT (SELECT count(*) FROM files), (SELECT max(text) FROM files)");
+    if (!changed.next())
+        return nullptr;
+    const qint64 files = changed.integer(0);
+    const qint64 lastText = changed.isNull(1) ? 0 : changed.integer(1);
     {
         const std::lock_guard lock(mutex);
-        if (counted.path == m_path && counted.files == files.integer(0))
-            return counted.sizes;
+        if (read && read->path == m_path && read->files == files && read->lastText == lastText)
+            return read;
     }
-    QHash<QString, int> sizes;
-    Statement names(*this, "SELECT name FROM files WHERE link=0");
-    while (names.next())
-        ++sizes[stemOf(names.text(0)).toString().toLower()];
+    auto catalogue = std::make_shared<Catalogue>();
+    catalogue->path = m_path;
+    catalogue->files = files;
+    catalogue->lastText = lastText;
+    catalogue->shown.resize(size_t(lastText) + 1);
+    // The first file of a text in this order is the one shown.
+    Statement names(*this,
+                    "SELECT text, name, link FROM files ORDER BY text, link, size DESC, path");
+    qint64 last = -1;
+    while (names.next()) {
+        const QString name = names.text(1);
+        const QString stem = stemOf(name).toString().toLower();
+        auto family = catalogue->families.constFind(stem);
+        if (family == catalogue->families.cend()) {
+            family = catalogue->families.insert(stem, int(catalogue->sizes.size()));
+            catalogue->sizes.push_back(0);
+        }
+        if (names.integer(2) == 0)
+            ++catalogue->sizes[size_t(*family)];
+        if (names.isNull(0) || names.integer(0) == last || names.integer(0) > lastText)
+            continue;
+        last = names.integer(0);
+        catalogue->shown[size_t(last)] = {qHash(name.toLower()), *family};
+    }
     if (names.failed())
-        return std::nullopt;
+        return nullptr;
     const std::lock_guard lock(mutex);
-    counted = {m_path, files.integer(0), sizes};
-    return sizes;
+    read = catalogue;
+    return read;
 }
 
 namespace
@@ -635,25 +669,46 @@ bool namesOne(QStringView names, const QStringList& words)
 std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
                                                 const std::function<bool(qint64)>& take)
 {
-    // The families of generated pages, and whether the query names them.
-    std::optional<QHash<QString, int>> counted = families();
-    if (!counted)
+    const std::shared_ptr<const Catalogue> catalogue = this->catalogue();
+    if (!catalogue)
         return std::nullopt;
-    QHash<QString, int>& families = *counted;
+    // The families of generated pages, unless the query names them.
+    std::vector<bool> generated(catalogue->sizes.size());
+    for (size_t family = 0; family < generated.size(); ++family)
+        generated[family] = catalogue->sizes[family] >= familySize;
     static const QRegularExpression joins(QStringLiteral("[-_.:/]"));
-    for (const QString& word : asked.words)
+    std::vector<size_t> wordHashes;
+    for (const QString& word : asked.words) {
+        wordHashes.push_back(qHash(word));
         for (const QString& part : word.split(joins))
-            families.remove(part);
-    // The texts whose terms hold the words: only theirs are read, and only when it comes to them.
-    QSet<qint64> defining;
-    {
-        Statement terms(*this, "SELECT rowid FROM words WHERE words MATCH ?");
-        terms.bind(1, QStringLiteral("{terms} : (%1)").arg(asked.match));
-        while (terms.next())
-            defining.insert(terms.integer(0));
-        if (terms.failed())
-            return std::nullopt;
+            if (const auto family = catalogue->families.constFind(part);
+                family != catalogue->families.cend())
+                generated[size_t(*family)] = false;
     }
+    // Only the texts whose terms hold the words, or whose names hold one of them, are read, and
+    // only when it comes to them.
+    auto holding = [&](const QString& match) {
+        std::optional<QSet<qint64>> texts(std::in_place);
+        Statement statement(*this, "SELECT rowid FROM words WHERE words MATCH ?");
+        statement.bind(1, match);
+        while (statement.next())
+            texts->insert(statement.integer(0));
+        return statement.failed() ? std::nullopt : texts;
+    };
+    QStringList anyWord;
+    for (const QString& word : asked.words)
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            anyWord.append(QLatin1Char('"') +
+                           QString(word).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                           QLatin1Char('"'));
+    const std::optional<QSet<qint64>> defining =
+        holding(QStringLiteral("{terms} : (%1)").arg(asked.match));
+    const std::optional<QSet<qint64>> naming =
+        anyWord.isEmpty()
+            ? std::optional<QSet<qint64>>(std::in_place)
+            : holding(QStringLiteral("{names} : (%1)").arg(anyWord.join(QStringLiteral(" OR "))));
+    if (!defining || !naming)
+        return std::nullopt;
     struct Found {
         bool generated;
         bool named;
@@ -662,22 +717,21 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
     };
     std::vector<Found> found;
     Statement statement(
-        *this,
-        "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
-        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
-        "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
+        *this, "SELECT rowid, bm25(words, 10.0, 5.0, 8.0, 1.0) FROM words WHERE words MATCH ?");
     statement.bind(1, asked.match);
     while (statement.next()) {
-        const QString shown = statement.text(3);
+        const qint64 text = statement.integer(0);
+        const Catalogue::Shown shown = size_t(text) < catalogue->shown.size()
+                                           ? catalogue->shown[size_t(text)]
+                                           : Catalogue::Shown{};
         const bool named =
-            namesOne(statement.text(2), asked.words) ||
-            std::any_of(asked.words.begin(), asked.words.end(), [&shown](const QString& word) {
-                return shown.compare(word, Qt::CaseInsensitive) == 0;
-            });
-        const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
-        found.push_back({generated, named, statement.real(1), statement.integer(0)});
+            (naming->contains(text) && namesOne(names(text), asked.words)) ||
+            (std::find(wordHashes.begin(), wordHashes.end(), shown.hash) != wordHashes.end() &&
+             shownNamed(text, asked.words));
+        found.push_back(
+            {shown.family >= 0 && generated[size_t(shown.family)], named, statement.real(1), text});
     }
-    if (statement.failed())
+    if (statement.failed() || !problem().isEmpty())
         return std::nullopt;
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tuple(a.generated, !a.named, a.score) <
@@ -692,7 +746,7 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
         });
         after.clear();
         for (; group != end; ++group) {
-            if (!defining.contains(group->text) || !defines(group->text, asked.term))
+            if (!defining->contains(group->text) || !defines(group->text, asked.term))
                 after.push_back(group->text);
             else if (!take(group->text))
                 return qint64(found.size());
@@ -704,6 +758,19 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
                 return qint64(found.size());
     }
     return qint64(found.size());
+}
+
+QString TextIndex::names(qint64 text)
+{
+    Statement statement(*this, "SELECT names FROM texts WHERE id=?");
+    statement.bind(1, text);
+    return statement.next() ? statement.text(0) : QString();
+}
+
+bool TextIndex::shownNamed(qint64 text, const QStringList& words)
+{
+    const std::optional<ShownPage> page = shownPage(text);
+    return page && words.contains(page->name.toLower());
 }
 
 bool TextIndex::defines(qint64 text, const QString& term)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -143,8 +144,13 @@ class TextIndex
     bool create();
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
-    // How many pages share each start of their names ("gcloud"), in lower case.
-    std::optional<QHash<QString, int>> families();
+    struct Catalogue;
+    // The families of pages sharing the start of their names ("gcloud"), and for each text the
+    // page shown for it; none on a failure.
+    std::shared_ptr<const Catalogue> catalogue();
+    QString names(qint64 text);
+    // Whether the page shown for the text is named one of words.
+    bool shownNamed(qint64 text, const QStringList& words);
     bool release(qint64 text);
     // Whether the text's page defines a term starting with term.
     bool defines(qint64 text, const QString& term);
