@@ -413,11 +413,12 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
 bool TextIndex::create()
 {
     return exec("PRAGMA auto_vacuum=INCREMENTAL") && exec("PRAGMA journal_mode=WAL") &&
-           exec("BEGIN IMMEDIATE") && exec(schema) && exec(shownIndex) &&
+           exec("PRAGMA synchronous=NORMAL") && exec("BEGIN IMMEDIATE") && exec(schema) &&
+           exec(shownIndex) &&
            exec(QByteArray("PRAGMA application_id=" + QByteArray::number(applicationId) +
                            ";PRAGMA user_version=" + QByteArray::number(formatVersion))
                     .constData()) &&
-           exec("COMMIT") && exec("PRAGMA synchronous=NORMAL");
+           exec("COMMIT");
 }
 
 bool TextIndex::shrink(bool merge)
@@ -669,6 +670,8 @@ bool namesOne(QStringView names, const QStringList& words)
 std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
                                                 const std::function<bool(qint64)>& take)
 {
+    m_problem.clear();
+    m_damaged = false;
     const std::shared_ptr<const Catalogue> catalogue = this->catalogue();
     if (!catalogue)
         return std::nullopt;
