@@ -27,8 +27,8 @@ namespace
 constexpr int applicationId = 0x54617276;
 constexpr int formatVersion = 2;
 constexpr int busyWaitMs = 5000;
-// The file is read where the system caches it rather than copied from there, a page at a time:
-// a search by words reads thousands of its pages. Past this size, the rest is copied.
+// A reader reads the file where the system caches it rather than copied from there, a page at a
+// time: a search by words reads thousands of its pages. Past this size, the rest is copied.
 constexpr qint64 mappedBytes = qint64(1) << 30;
 // Texts read in turns by the threads of a search.
 constexpr int textsInARun = 32;
@@ -387,11 +387,13 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
         return Check::Stale;
     }
     // Not a file read as it stands: a writer may cut it short, which a mapping does not survive.
-    if (!m_asItStands &&
-        !exec(QByteArray("PRAGMA mmap_size=" + QByteArray::number(mappedBytes)).constData()))
-        return failed();
+    // A writer reads little of it, for the whole of an update.
     if (!writing)
-        return Check::Usable;
+        return m_asItStands ||
+                       exec(QByteArray("PRAGMA mmap_size=" + QByteArray::number(mappedBytes))
+                                .constData())
+                   ? Check::Usable
+                   : failed();
     {
         // What an update reads first is checked whole; damage elsewhere shows when it is read.
         Statement check(*this, "PRAGMA quick_check(files)");

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <limits>
 #include <malloc.h>
 #include <map>
@@ -18,6 +19,9 @@ namespace find::allpages
 namespace
 {
 
+// Pages found after a hand-over wait this long for the next, so that a thousand pages found
+// one after another are not a thousand changes of the list.
+constexpr qint64 handOverMs = 10;
 // The most relevant pages holding the words that are listed: nobody reads further.
 constexpr size_t wordsListed = 1000;
 
@@ -49,7 +53,7 @@ struct TextSearch::Job {
     void tell()
     {
         if (receiver && !std::exchange(told, true))
-            QMetaObject::invokeMethod(receiver, &TextSearch::handOver, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(receiver, &TextSearch::handOverSoon, Qt::QueuedConnection);
     }
 
     void add(qint64 place, const ShownPage& page, const MatchLine& line, const QString& entry = {})
@@ -296,8 +300,23 @@ template <class Search> void TextSearch::start(Search search)
     thread->start();
 }
 
+void TextSearch::handOverSoon()
+{
+    if (m_handedAt.isValid() && !m_handedAt.hasExpired(handOverMs)) {
+        if (!std::exchange(m_handOverDue, true))
+            QTimer::singleShot(std::chrono::milliseconds(handOverMs - m_handedAt.elapsed()), this,
+                               [this] {
+                                   m_handOverDue = false;
+                                   handOver();
+                               });
+        return;
+    }
+    handOver();
+}
+
 void TextSearch::handOver()
 {
+    m_handedAt.start();
     if (!m_compiledTold && !m_job->abandoned) {
         std::optional<Pattern> pattern;
         {

@@ -2,6 +2,7 @@
 
 #include "WordQuery.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -64,10 +65,14 @@ class TextSearch : public QObject
 
   private:
     template <class Search> void start(Search search);
+    // Hands the pages ready over now, or a little later when a hand-over was just made.
+    void handOverSoon();
     void handOver();
 
     std::shared_ptr<Job> m_job;
     bool m_compiledTold = false;
+    QElapsedTimer m_handedAt;
+    bool m_handOverDue = false;
 };
 
 // Whether the thread of any search still runs, abandoned or not.
