@@ -1,6 +1,9 @@
+#include "find/allpages/IndexWriter.h"
 #include "find/allpages/TextIndex.h"
 #include "find/allpages/WordQuery.h"
 
+#include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +29,7 @@ class TextIndexTest : public QObject
     void wordsBrokenAtLineEnds_data();
     void wordsBrokenAtLineEnds();
     void abandonedQueryFails();
+    void stoppedWriterGoesOnNextTime();
 
   private:
     // Stores a page of section 1 with its own text in index.
@@ -223,6 +227,43 @@ void TextIndexTest::abandonedQueryFails()
     QVERIFY(found("heron").value(0).startsWith("failed: "));
     m_index.stopWhen(nullptr);
     QCOMPARE(found("heron").size(), 250);
+}
+
+void TextIndexTest::stoppedWriterGoesOnNextTime()
+{
+    const QString manpath = m_folder->filePath("man");
+    QVERIFY(QDir().mkpath(manpath + "/man1"));
+    for (const QString name : {"tarvone", "tarvtwo"}) {
+        QFile page(manpath + "/man1/" + name + ".1");
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        QVERIFY(page.write(".TH PAGE 1\n") > 0);
+    }
+    auto output = [](const QString& name) {
+        return QString(name.toUpper() + "(1)\n\nNAME\n       " + name + " - a page\n\nA walrus.\n")
+            .toUtf8();
+    };
+    const QString path = m_folder->filePath("written.sqlite");
+    find::allpages::IndexWriter writer;
+    QSignalSpy stopped(&writer, &find::allpages::IndexWriter::stopped);
+    auto plan = writer.prepare(path, {manpath}, false);
+    QVERIFY(plan);
+    QCOMPARE(plan->todo.size(), size_t(2));
+    writer.store(plan->todo[0], output(plan->todo[0].name), true);
+    writer.abandon();
+    // What is handed over after the stop is not stored: it is formatted again next time.
+    writer.store(plan->todo[1], output(plan->todo[1].name), true);
+    writer.finish();
+    QCOMPARE(stopped.size(), 0);
+
+    plan = writer.prepare(path, {manpath}, false);
+    QVERIFY(plan);
+    QCOMPARE(plan->todo.size(), size_t(1));
+    QCOMPARE(plan->todo[0].name, QStringLiteral("tarvtwo"));
+    writer.store(plan->todo[0], output(plan->todo[0].name), true);
+    writer.finish();
+    TextIndex index;
+    QVERIFY(index.open(path, TextIndex::Access::Read));
+    QCOMPARE(found(index, "walrus"), (QStringList{"tarvone", "tarvtwo"}));
 }
 
 QTEST_GUILESS_MAIN(TextIndexTest)
