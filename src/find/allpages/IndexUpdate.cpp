@@ -423,8 +423,10 @@ void IndexUpdate::stop()
     m_changedMeanwhile = false;
     delete m_manpath;
     // Listing the files or taking out pages gone stops where it is; the pages waiting to be
-    // stored are formatted again next time.
-    m_writer->abandon();
+    // stored are formatted again next time. A writer already told to finish may have finished,
+    // and nothing would take the stop back for the next update.
+    if (!m_finishing)
+        m_writer->abandon();
     finish();
 }
 
