@@ -416,10 +416,13 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        for (const auto& ranked : m_index.textsWithWords(find::allpages::WordQuery(words).asked()))
-            for (auto file = m_filesOf.constFind(ranked.text);
-                 file != m_filesOf.constEnd() && file.key() == ranked.text; ++file)
+        m_index.textsWithWords(find::allpages::WordQuery(words).asked(), [&](const auto& ranked) {
+            const qint64 text = ranked.text;
+            for (auto file = m_filesOf.constFind(text);
+                 file != m_filesOf.constEnd() && file.key() == text; ++file)
                 files.insert(*file);
+            return true;
+        });
         return files;
     }
     bool holds(const QString& path) const { return m_textOf.contains(path); }

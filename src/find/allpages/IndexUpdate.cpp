@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace find::allpages
 {
@@ -134,6 +136,9 @@ void IndexUpdate::start()
                     finish();
                 });
         m_thread->start();
+        // Below the reader's own work, as its formatters: at idle priority, a busy machine would
+        // leave it no time at all, and the formatters waiting on it with it.
+        inWriter([] { setpriority(PRIO_PROCESS, id_t(gettid()), FormatBatch::niceness); });
     }
     Progress fresh;
     fresh.changes = m_progress.changes;
@@ -425,6 +430,11 @@ void IndexUpdate::stop()
     // The reader's stop holds until the next use, also against pages installed meanwhile.
     m_changedMeanwhile = false;
     delete m_manpath;
+    // Listing the files or taking out pages gone stops where it is; the pages waiting to be
+    // stored are formatted again next time. A writer already told to finish may have finished,
+    // and nothing would take the stop back for the next update.
+    if (!m_finishing)
+        m_writer->abandon();
     finish();
 }
 

@@ -20,6 +20,8 @@ namespace
 {
 
 constexpr int transactionMs = 250;
+// After an update that stored as many pages, the index is optimized.
+constexpr int optimizeAfter = 1000;
 
 // A lock file that names no live copy of ours is stale: one left empty or unreadable by a power
 // loss, or another host's. Qt itself takes over one whose process is gone.
@@ -349,14 +351,23 @@ void IndexWriter::commit()
 
 void IndexWriter::finish()
 {
+    // What is stored is kept, whether or not the update was abandoned.
+    m_index.stopWhen(nullptr);
     commit();
     m_sinceBegin.invalidate();
+    // An optimization cut short by a stop leaves the index as it was.
+    if (m_committed >= optimizeAfter && !m_failed && !m_abandoned && m_index.isOpen()) {
+        m_index.stopWhen(&m_abandoned);
+        m_index.optimize();
+    }
     if (m_abandoned)
         m_index.keepLogOnClose();
     else if (m_forEveryone && m_index.isOpen())
         m_index.foldLog();
     m_index.close();
     m_lock.reset();
+    m_stored = m_committed = 0;
+    m_abandoned = false;
 }
 
 void IndexWriter::failWith()
@@ -364,6 +375,9 @@ void IndexWriter::failWith()
     m_failed = true;
     m_sinceBegin.invalidate();
     m_index.rollback();
+    // A statement stopped by a stop is no failure to tell.
+    if (m_abandoned)
+        return;
     const QString problem = m_index.problem();
     const bool damaged = m_index.damaged();
     m_index.close();

@@ -45,9 +45,10 @@ class IndexWriter : public QObject
     void store(const PageFile& file, const QByteArray& output, bool formatted);
     // A link shows what the file it leads to shows.
     void storeLink(const PageFile& file);
-    // Commits what is stored and lets other copies write.
+    // Commits what is stored and lets other copies write; the next prepare starts afresh.
     void finish();
-    // From any thread: makes prepare return at once, for the end of the application.
+    // From any thread: makes prepare and the statement running return at once, and what is
+    // handed to store until finish be dropped.
     void abandon() { m_abandoned = true; }
 
     bool busyElsewhere() const { return m_busyElsewhere; }

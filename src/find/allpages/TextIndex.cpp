@@ -27,6 +27,9 @@ namespace
 constexpr int applicationId = 0x54617276;
 constexpr int formatVersion = 2;
 constexpr int busyWaitMs = 5000;
+// A reader reads the file where the system caches it rather than copied from there, a page at a
+// time: a search by words reads thousands of its pages. Past this size, the rest is copied.
+constexpr qint64 mappedBytes = qint64(1) << 30;
 // Texts read in turns by the threads of a search.
 constexpr int textsInARun = 32;
 
@@ -40,7 +43,6 @@ CREATE TABLE files(
     words TEXT NOT NULL,
     link INTEGER NOT NULL,
     text INTEGER) WITHOUT ROWID;
-CREATE INDEX files_by_text ON files(text);
 CREATE TABLE texts(
     id INTEGER PRIMARY KEY,
     digest BLOB NOT NULL UNIQUE,
@@ -50,6 +52,14 @@ CREATE TABLE texts(
     terms TEXT NOT NULL);
 CREATE VIRTUAL TABLE words USING fts5(names, description, terms, body, content='',
     tokenize='unicode61 remove_diacritics 0');
+)";
+
+// The file shown for each text, found without reading the files' rows: a search by words asks
+// for it of every page found. A file made by an earlier release gets it, in place of
+// files_by_text, when it is next written.
+const char* const shownIndex = R"(
+CREATE INDEX IF NOT EXISTS files_shown ON files(text, link, size DESC, path, name);
+DROP INDEX IF EXISTS files_by_text;
 )";
 
 QString tr(const char* text)
@@ -124,7 +134,8 @@ class TextIndex::Statement
             index.m_idle.erase(idle);
             return;
         }
-        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
+            SQLITE_OK) {
             index.fail();
             m_statement = nullptr;
         }
@@ -393,19 +404,28 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
         m_problem = tr("The index is damaged: it is shorter than it says");
         return Check::Stale;
     }
+    // Not a file read as it stands: a writer may cut it short, which a mapping does not survive.
+    // A writer reads little of it, for the whole of an update.
     if (!writing)
-        return Check::Usable;
-    // What an update reads first is checked whole; damage elsewhere shows when it is read.
-    Statement check(*this, "PRAGMA quick_check(files)");
-    if (!check.next())
-        return failed();
-    if (check.text(0) != QLatin1String("ok")) {
-        m_damaged = true;
-        m_problem = tr("The index is damaged: %1").arg(check.text(0));
-        return Check::Stale;
+        return m_asItStands ||
+                       exec(QByteArray("PRAGMA mmap_size=" + QByteArray::number(mappedBytes))
+                                .constData())
+                   ? Check::Usable
+                   : failed();
+    {
+        // What an update reads first is checked whole; damage elsewhere shows when it is read.
+        Statement check(*this, "PRAGMA quick_check(files)");
+        if (!check.next())
+            return failed();
+        if (check.text(0) != QLatin1String("ok")) {
+            m_damaged = true;
+            m_problem = tr("The index is damaged: %1").arg(check.text(0));
+            return Check::Stale;
+        }
     }
     // A VACUUM passes the whole file through the log: it is not kept at that size.
-    return exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=16777216")
+    return exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=16777216") &&
+                   exec(shownIndex)
                ? Check::Usable
                : failed();
 }
@@ -413,11 +433,12 @@ TextIndex::Check TextIndex::verify(const QString& path, bool writing)
 bool TextIndex::create()
 {
     return exec("PRAGMA auto_vacuum=INCREMENTAL") && exec("PRAGMA journal_mode=WAL") &&
-           exec("BEGIN IMMEDIATE") && exec(schema) &&
+           exec("PRAGMA synchronous=NORMAL") && exec("BEGIN IMMEDIATE") && exec(schema) &&
+           exec(shownIndex) &&
            exec(QByteArray("PRAGMA application_id=" + QByteArray::number(applicationId) +
                            ";PRAGMA user_version=" + QByteArray::number(formatVersion))
                     .constData()) &&
-           exec("COMMIT") && exec("PRAGMA synchronous=NORMAL");
+           exec("COMMIT");
 }
 
 bool TextIndex::shrink(bool merge)
@@ -443,10 +464,15 @@ bool TextIndex::shrink(bool merge)
     return exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
+bool TextIndex::optimize()
+{
+    return exec("INSERT INTO words(words) VALUES('optimize')") && exec("PRAGMA optimize");
+}
+
 void TextIndex::stopWhen(const std::atomic_bool* abandoned)
 {
     if (m_db)
-        sqlite3_progress_handler(m_db, 2000, stopIfAbandoned,
+        sqlite3_progress_handler(m_db, abandoned ? 2000 : 0, abandoned ? stopIfAbandoned : nullptr,
                                  const_cast<std::atomic_bool*>(abandoned));
 }
 
@@ -571,90 +597,220 @@ int TextIndex::unformatted()
     return statement.next() ? int(statement.integer(0)) : 0;
 }
 
-std::optional<QHash<QString, int>> TextIndex::families()
-{
-    // Reading every name takes longer than a search: the families are counted again when the
-    // number of files changes. A search reads the user's index and the system's: one count for
-    // each file.
-    struct Counted {
-        qint64 files = -1;
-        QHash<QString, int> sizes;
+// For each text, the page shown for it, as much as a ranking asks of it.
+struct TextIndex::Catalogue {
+    struct Shown {
+        // Of its name in lower case.
+        size_t hash = 0;
+        int family = -1;
     };
+    QString path;
+    qint64 files = -1;
+    qint64 lastText = -1;
+    // The starts of names in lower case, and how many pages share each.
+    QHash<QString, int> families;
+    std::vector<int> sizes;
+    // By text.
+    std::vector<Shown> shown;
+};
+
+std::shared_ptr<const TextIndex::Catalogue> TextIndex::catalogue()
+{
+    // Reading every name takes longer than a search: it is read again when files come or go or
+    // a page gets a new text.
     static std::mutex mutex;
-    static QHash<QString, Counted> counted;
-    Statement files(*this, "SELECT count(*) FROM files");
-    if (!files.next())
-        return std::nullopt;
+    // A search reads the user's index and the system's: one catalogue for each file.
+    static QHash<QString, std::shared_ptr<const Catalogue>> read;
+    Statement changed(*this, "SELECT (SELECT count(*) FROM files), (SELECT max(text) FROM files)");
+    if (!changed.next())
+        return nullptr;
+    const qint64 files = changed.integer(0);
+    const qint64 lastText = changed.isNull(1) ? 0 : changed.integer(1);
     {
         const std::lock_guard lock(mutex);
-        if (const auto known = counted.constFind(m_path);
-            known != counted.cend() && known->files == files.integer(0))
-            return known->sizes;
+        if (const std::shared_ptr<const Catalogue> known = read.value(m_path);
+            known && known->files == files && known->lastText == lastText)
+            return known;
     }
-    QHash<QString, int> sizes;
-    Statement names(*this, "SELECT name FROM files WHERE link=0");
-    while (names.next())
-        ++sizes[stemOf(names.text(0)).toString().toLower()];
+    auto catalogue = std::make_shared<Catalogue>();
+    catalogue->path = m_path;
+    catalogue->files = files;
+    catalogue->lastText = lastText;
+    catalogue->shown.resize(size_t(lastText) + 1);
+    // The first file of a text in this order is the one shown.
+    Statement names(*this,
+                    "SELECT text, name, link FROM files ORDER BY text, link, size DESC, path");
+    qint64 last = -1;
+    while (names.next()) {
+        const QString name = names.text(1);
+        const QString stem = stemOf(name).toString().toLower();
+        auto family = catalogue->families.constFind(stem);
+        if (family == catalogue->families.cend()) {
+            family = catalogue->families.insert(stem, int(catalogue->sizes.size()));
+            catalogue->sizes.push_back(0);
+        }
+        if (names.integer(2) == 0)
+            ++catalogue->sizes[size_t(*family)];
+        if (names.isNull(0) || names.integer(0) == last || names.integer(0) > lastText)
+            continue;
+        last = names.integer(0);
+        catalogue->shown[size_t(last)] = {qHash(name.toLower()), *family};
+    }
     if (names.failed())
-        return std::nullopt;
+        return nullptr;
     const std::lock_guard lock(mutex);
-    counted.insert(m_path, {files.integer(0), sizes});
-    return sizes;
+    read.insert(m_path, catalogue);
+    return catalogue;
 }
 
-std::vector<RankedText> TextIndex::textsWithWords(const WordsAsked& asked)
+namespace
 {
-    // The families of generated pages, and whether the query names them.
-    std::optional<QHash<QString, int>> counted = families();
-    if (!counted)
-        return {};
-    QHash<QString, int>& families = *counted;
+
+// Whether one of the names (words of a NAME line: "grep, egrep, fgrep", a file's name) is a
+// word typed, in any case.
+bool namesOne(QStringView names, const QStringList& words)
+{
+    qsizetype at = 0;
+    while (at < names.size()) {
+        while (at < names.size() && (names[at] == QLatin1Char(',') || names[at].isSpace()))
+            ++at;
+        qsizetype end = at;
+        while (end < names.size() && names[end] != QLatin1Char(',') && !names[end].isSpace())
+            ++end;
+        const QStringView name = names.sliced(at, end - at);
+        if (!name.isEmpty() && std::any_of(words.begin(), words.end(), [name](const QString& word) {
+                return name.compare(word, Qt::CaseInsensitive) == 0;
+            }))
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
+                                                const std::function<bool(const RankedText&)>& take)
+{
+    m_problem.clear();
+    m_damaged = false;
+    const std::shared_ptr<const Catalogue> catalogue = this->catalogue();
+    if (!catalogue)
+        return std::nullopt;
+    // The families of generated pages, unless the query names them.
+    std::vector<bool> generated(catalogue->sizes.size());
+    for (size_t family = 0; family < generated.size(); ++family)
+        generated[family] = catalogue->sizes[family] >= familySize;
+    static const QRegularExpression joins(QStringLiteral("[-_.:/]"));
+    std::vector<size_t> wordHashes;
+    for (const QString& word : asked.words) {
+        wordHashes.push_back(qHash(word));
+        for (const QString& part : word.split(joins))
+            if (const auto family = catalogue->families.constFind(part);
+                family != catalogue->families.cend())
+                generated[size_t(*family)] = false;
+    }
+    // Only the texts whose terms hold the words, or whose names hold one of them, are read, and
+    // only when it comes to them.
+    auto holding = [&](const QString& match) {
+        std::optional<QSet<qint64>> texts(std::in_place);
+        Statement statement(*this, "SELECT rowid FROM words WHERE words MATCH ?");
+        statement.bind(1, match);
+        while (statement.next())
+            texts->insert(statement.integer(0));
+        return statement.failed() ? std::nullopt : texts;
+    };
+    QStringList anyWord;
     for (const QString& word : asked.words)
-        for (const QString& part : word.split(QRegularExpression(QStringLiteral("[-_.:/]"))))
-            families.remove(part);
-    // The texts whose terms hold the words: only their terms are read.
-    QSet<qint64> defining;
-    {
-        Statement terms(*this, "SELECT rowid FROM words WHERE words MATCH ?");
-        terms.bind(1, QStringLiteral("{terms} : (%1)").arg(asked.match));
-        while (terms.next())
-            defining.insert(terms.integer(0));
-        if (terms.failed())
-            return {};
-    }
-    std::vector<RankedText> found;
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            anyWord.append(QLatin1Char('"') +
+                           QString(word).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                           QLatin1Char('"'));
+    const std::optional<QSet<qint64>> defining =
+        holding(QStringLiteral("{terms} : (%1)").arg(asked.match));
+    const std::optional<QSet<qint64>> naming =
+        anyWord.isEmpty()
+            ? std::optional<QSet<qint64>>(std::in_place)
+            : holding(QStringLiteral("{names} : (%1)").arg(anyWord.join(QStringLiteral(" OR "))));
+    if (!defining || !naming)
+        return std::nullopt;
+    struct Found {
+        bool generated;
+        bool named;
+        double score;
+        qint64 text;
+    };
+    std::vector<Found> found;
     Statement statement(
-        *this,
-        "SELECT words.rowid, bm25(words, 10.0, 5.0, 8.0, 1.0), t.names, "
-        "(SELECT name FROM files WHERE text=words.rowid ORDER BY link, size DESC, path LIMIT 1) "
-        "FROM words JOIN texts t ON t.id=words.rowid WHERE words MATCH ?");
+        *this, "SELECT rowid, bm25(words, 10.0, 5.0, 8.0, 1.0) FROM words WHERE words MATCH ?");
     statement.bind(1, asked.match);
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     while (statement.next()) {
-        const QString shown = statement.text(3);
-        QStringList names = statement.text(2).toLower().split(separators, Qt::SkipEmptyParts);
-        names.append(shown.toLower());
-        const bool named = std::any_of(names.begin(), names.end(), [&](const QString& name) {
-            return asked.words.contains(name);
-        });
-        const bool generated = families.value(stemOf(shown).toString().toLower()) >= familySize;
-        // The terms the page defines, one a line.
-        const QString terms =
-            defining.contains(statement.integer(0)) ? this->terms(statement.integer(0)) : QString();
-        bool defines = false;
-        for (qsizetype at = 0; !defines && at < terms.size();) {
-            qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
-            if (end < 0)
-                end = terms.size();
-            defines = definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), asked.term);
-            at = end + 1;
-        }
-        found.push_back({statement.integer(0), generated, named, defines, statement.real(1)});
+        const qint64 text = statement.integer(0);
+        const Catalogue::Shown shown = size_t(text) < catalogue->shown.size()
+                                           ? catalogue->shown[size_t(text)]
+                                           : Catalogue::Shown{};
+        const bool named =
+            (naming->contains(text) && namesOne(names(text), asked.words)) ||
+            (std::find(wordHashes.begin(), wordHashes.end(), shown.hash) != wordHashes.end() &&
+             shownNamed(text, asked.words));
+        found.push_back(
+            {shown.family >= 0 && generated[size_t(shown.family)], named, statement.real(1), text});
     }
-    if (statement.failed())
-        return {};
-    std::stable_sort(found.begin(), found.end());
-    return found;
+    if (statement.failed() || !problem().isEmpty())
+        return std::nullopt;
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tuple(a.generated, !a.named, a.score) <
+               std::tuple(b.generated, !b.named, b.score);
+    });
+    // Of the pages alike in family and name, those that define the words come first. Each is
+    // handed over once it is known to: those before it are known not to, or handed over.
+    std::vector<RankedText> after;
+    for (auto group = found.begin(); group != found.end();) {
+        const auto end = std::find_if(group, found.end(), [group](const Found& text) {
+            return text.generated != group->generated || text.named != group->named;
+        });
+        after.clear();
+        for (; group != end; ++group) {
+            RankedText ranked{group->text, group->generated, group->named, false, group->score};
+            if (!defining->contains(group->text) || !defines(group->text, asked.term))
+                after.push_back(ranked);
+            else if (ranked.defines = true; !take(ranked))
+                return qint64(found.size());
+            if (!problem().isEmpty())
+                return std::nullopt;
+        }
+        for (const RankedText& text : after)
+            if (!take(text))
+                return qint64(found.size());
+    }
+    return qint64(found.size());
+}
+
+QString TextIndex::names(qint64 text)
+{
+    Statement statement(*this, "SELECT names FROM texts WHERE id=?");
+    statement.bind(1, text);
+    return statement.next() ? statement.text(0) : QString();
+}
+
+bool TextIndex::shownNamed(qint64 text, const QStringList& words)
+{
+    const std::optional<ShownPage> page = shownPage(text);
+    return page && words.contains(page->name.toLower());
+}
+
+bool TextIndex::defines(qint64 text, const QString& term)
+{
+    const QString terms = this->terms(text);
+    for (qsizetype at = 0; at < terms.size();) {
+        qsizetype end = terms.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = terms.size();
+        if (definesTerm(QStringView(terms).sliced(at, end - at).trimmed(), term))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 bool TextIndex::everyText(int part, int parts,
@@ -680,6 +836,20 @@ QString TextIndex::terms(qint64 text)
     Statement statement(*this, "SELECT terms FROM texts WHERE id=?");
     statement.bind(1, text);
     return statement.next() ? statement.text(0) : QString();
+}
+
+std::optional<FoundText> TextIndex::found(qint64 text)
+{
+    Statement statement(*this,
+                        "SELECT t.body, t.terms, f.path, f.name, f.section, f.words, t.description "
+                        "FROM texts t JOIN files f ON f.text=t.id WHERE t.id=? "
+                        "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
+    statement.bind(1, text);
+    if (!statement.next())
+        return std::nullopt;
+    return FoundText{unpacked(statement.blob(0)), statement.text(1),
+                     ShownPage{statement.text(2), statement.text(3), statement.text(4),
+                               statement.text(5), statement.text(6)}};
 }
 
 std::optional<ShownPage> TextIndex::shownPage(qint64 text)

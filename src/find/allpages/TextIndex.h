@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -49,6 +50,14 @@ struct RankedText {
         return std::tuple(generated, !named, !defines, score) <
                std::tuple(other.generated, !other.named, !other.defines, other.score);
     }
+};
+
+// A text with the page shown for it.
+struct FoundText {
+    QString body;
+    // The terms the page defines, one a line.
+    QString terms;
+    ShownPage page;
 };
 
 // What the index holds of a file: its times tell whether it changed since.
@@ -102,7 +111,7 @@ class TextIndex
     QString problem() const { return m_problem; }
     // Whether the last failure came from a damaged file.
     bool damaged() const { return m_damaged; }
-    // Makes a query stop early, failing, once abandoned is true.
+    // Makes a query stop early, failing, once abandoned is true; never, for none.
     void stopWhen(const std::atomic_bool* abandoned);
 
     bool begin();
@@ -123,14 +132,19 @@ class TextIndex
     // removals, merge first: the word index keeps what they took out as marks of deletion until
     // its parts are merged. Outside a transaction.
     bool shrink(bool merge);
+    // After many pages stored: merges the word index into one part, which a search reads
+    // fastest, and brings the engine's statistics up to date. Outside a transaction.
+    bool optimize();
 
-    // The texts holding every word, most relevant first: a page named after a word typed; then
-    // a page that defines the words typed (an option, a command...); then a word in the names
-    // counts most, then in the description, then in the terms the page
-    // defines, then in the body; the pages of a large family of generated pages last, unless
-    // their family is named. Words are told apart as the index tells them (letters and digits;
-    // case ignored).
-    std::vector<RankedText> textsWithWords(const WordsAsked& asked);
+    // The texts holding every word, most relevant first, handed to take as they are known until
+    // it returns false: a page named after a word typed; then a page that defines the words
+    // typed (an option, a command...); then a word in the names counts most, then in the
+    // description, then in the terms the page defines, then in the body; the pages of a large
+    // family of generated pages last, unless their family is named. Words are told apart as the
+    // index tells them (letters and digits; case ignored). The number of texts holding the
+    // words; none on a failure.
+    std::optional<qint64> textsWithWords(const WordsAsked& asked,
+                                         const std::function<bool(const RankedText&)>& take);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
     bool everyText(int part, int parts,
@@ -139,6 +153,8 @@ class TextIndex
     // The terms the text's page defines, one a line.
     QString terms(qint64 text);
     std::optional<ShownPage> shownPage(qint64 text);
+    // A text found with the page shown for it, in one read.
+    std::optional<FoundText> found(qint64 text);
     // Whether the index holds the file.
     bool holds(const QString& path);
 
@@ -156,9 +172,16 @@ class TextIndex
     bool create();
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
-    // How many pages share each start of their names ("gcloud"), in lower case.
-    std::optional<QHash<QString, int>> families();
+    struct Catalogue;
+    // The families of pages sharing the start of their names ("gcloud"), and for each text the
+    // page shown for it; none on a failure.
+    std::shared_ptr<const Catalogue> catalogue();
+    QString names(qint64 text);
+    // Whether the page shown for the text is named one of words.
+    bool shownNamed(qint64 text, const QStringList& words);
     bool release(qint64 text);
+    // Whether the text's page defines a term starting with term.
+    bool defines(qint64 text, const QString& term);
 
     sqlite3* m_db = nullptr;
     // The file opened, its folders' links followed.

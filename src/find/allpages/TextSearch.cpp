@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <limits>
 #include <malloc.h>
 #include <map>
@@ -18,8 +19,9 @@ namespace find::allpages
 namespace
 {
 
-// How often pages found are handed to the window.
-constexpr int handOverMs = 10;
+// Pages found after a hand-over wait this long for the next, so that a thousand pages found
+// one after another are not a thousand changes of the list.
+constexpr qint64 handOverMs = 10;
 // The most relevant pages holding the words that are listed: nobody reads further.
 constexpr size_t wordsListed = 1000;
 
@@ -42,6 +44,17 @@ struct TextSearch::Job {
     std::vector<qint64> reached;
     SearchEnd end;
     std::optional<Pattern> pattern;
+    // The window's side, told when pages are ready; none once it is gone.
+    TextSearch* receiver = nullptr;
+    // A hand-over is on its way: one at a time, taking all that is ready then.
+    bool told = false;
+
+    // With the mutex held.
+    void tell()
+    {
+        if (receiver && !std::exchange(told, true))
+            QMetaObject::invokeMethod(receiver, &TextSearch::handOverSoon, Qt::QueuedConnection);
+    }
 
     void add(qint64 place, const ShownPage& page, const MatchLine& line, const QString& entry = {})
     {
@@ -55,11 +68,14 @@ struct TextSearch::Job {
     {
         const std::lock_guard lock(mutex);
         reached[scanner] = place;
+        if (!found.empty() && found.begin()->first < frontier())
+            tell();
     }
     void compiled(const Pattern& compiled)
     {
         const std::lock_guard lock(mutex);
         pattern = compiled;
+        tell();
     }
     void refuse(SearchEnd::Refusal refusal, const QString& problem = {})
     {
@@ -77,14 +93,16 @@ struct TextSearch::Job {
     QList<Hit> ready()
     {
         const std::lock_guard lock(mutex);
-        const qint64 frontier = *std::min_element(reached.begin(), reached.end());
+        told = false;
         QList<Hit> hits;
-        const auto end = found.lower_bound(frontier);
+        const auto end = found.lower_bound(frontier());
         for (auto hit = found.begin(); hit != end; ++hit)
             hits.append(std::move(hit->second));
         found.erase(found.begin(), end);
         return hits;
     }
+    // With the mutex held: every page before this place is searched.
+    qint64 frontier() const { return *std::min_element(reached.begin(), reached.end()); }
 };
 
 namespace
@@ -100,14 +118,17 @@ struct Indexes {
     TextIndex* own = nullptr;
     TextIndex* shared = nullptr;
 
-    // The page a text shows, unless the user's own index holds its file: the system's index
-    // holds it as it was before a change the user's update has seen already.
+    // Whether a page the index holds is shown: not when it is the system's and the user's own
+    // index holds its file, for the system's index holds it as it was before a change the
+    // user's update has seen already.
+    bool shows(TextIndex& index, const ShownPage& page) const
+    {
+        return &index != shared || !own || !own->holds(page.path);
+    }
     std::optional<ShownPage> shownPage(TextIndex& index, qint64 text) const
     {
         std::optional<ShownPage> page = index.shownPage(text);
-        if (page && &index == shared && own && own->holds(page->path))
-            return std::nullopt;
-        return page;
+        return page && shows(index, *page) ? page : std::nullopt;
     }
 };
 
@@ -152,53 +173,75 @@ template <class Read> void readIndex(TextSearch::Job& job, Read read)
 void searchWords(TextSearch::Job& job, const WordQuery& words)
 {
     readIndex(job, [&](const Indexes& indexes) {
-        // The texts of both indexes, ranked together.
-        std::vector<std::pair<RankedText, TextIndex*>> texts;
-        for (TextIndex* index : {indexes.own, indexes.shared}) {
-            if (!index)
-                continue;
-            for (const RankedText& text : index->textsWithWords(words.asked()))
-                texts.emplace_back(text, index);
-            if (!index->problem().isEmpty())
-                return false;
-        }
-        std::stable_sort(texts.begin(), texts.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         // Words typed with their punctuation, and phrases, are looked for in each page the
         // index finds, to count those that hold them.
         const bool exact = words.exact();
         int pages = 0;
-        for (const auto& [ranked, index] : texts) {
-            const qint64 text = ranked.text;
+        bool listedAll = true;
+        // Lists a text found, or counts it past the pages listed; false when the search ends.
+        auto take = [&](TextIndex& index, const RankedText& ranked) {
             if (!exact && size_t(pages) >= wordsListed) {
-                pages = int(texts.size());
-                break;
+                listedAll = false;
+                return false;
             }
-            const std::optional<QString> body = index->body(text);
-            if (job.abandoned || !index->problem().isEmpty())
+            const std::optional<FoundText> found = index.found(ranked.text);
+            if (job.abandoned || !index.problem().isEmpty())
                 return false;
             // A text taken out by an update since is left out.
-            if (!body || (exact && !words.heldBy(*body)))
-                continue;
+            if (!found || (exact && !words.heldBy(found->body)) ||
+                !indexes.shows(index, found->page))
+                return true;
             if (size_t(pages) < wordsListed) {
-                const std::optional<ShownPage> page = indexes.shownPage(*index, text);
-                if (!page)
-                    continue;
                 // A table's row defines no entry of the page's contents to open at.
-                const QString defined = words.definedIn(index->terms(text));
+                const QString defined = words.definedIn(found->terms);
                 const QString entry = defined.startsWith(QLatin1Char('\t')) ? QString() : defined;
                 // The index may tell words apart where the page's text does not: the page is
                 // found all the same, with its description.
-                job.add(
-                    pages, *page,
-                    words.bestLine(*body, job.abandoned, defined.trimmed()).value_or(MatchLine{}),
-                    entry);
+                job.add(pages, found->page,
+                        words.bestLine(found->body, job.abandoned, defined.trimmed())
+                            .value_or(MatchLine{}),
+                        entry);
                 job.reach(0, pages + 1);
             }
             ++pages;
+            return true;
+        };
+        const auto failed = [&] {
+            return job.abandoned || (indexes.own && !indexes.own->problem().isEmpty()) ||
+                   (indexes.shared && !indexes.shared->problem().isEmpty());
+        };
+        qint64 texts = 0;
+        if (!indexes.own != !indexes.shared) {
+            // One index: each page is listed as soon as the ranking settles it.
+            TextIndex& index = indexes.own ? *indexes.own : *indexes.shared;
+            const std::optional<qint64> count = index.textsWithWords(
+                words.asked(), [&](const RankedText& ranked) { return take(index, ranked); });
+            if (!count || failed())
+                return false;
+            texts = *count;
+        } else if (indexes.own) {
+            // The texts of both indexes, ranked together.
+            std::vector<std::pair<RankedText, TextIndex*>> ranked;
+            for (TextIndex* index : {indexes.own, indexes.shared}) {
+                const std::optional<qint64> count =
+                    index->textsWithWords(words.asked(), [&](const RankedText& text) {
+                        ranked.emplace_back(text, index);
+                        return true;
+                    });
+                if (!count || failed())
+                    return false;
+                texts += *count;
+            }
+            std::stable_sort(ranked.begin(), ranked.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [text, index] : ranked)
+                if (!take(*index, text))
+                    break;
+            if (failed())
+                return false;
         }
         const std::lock_guard lock(job.mutex);
-        job.end.pages = pages;
+        job.end.pages = listedAll ? pages : int(texts);
         return true;
     });
 }
@@ -279,6 +322,7 @@ void stopAllTextSearches()
 TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
     : QObject(parent), m_job(std::make_shared<Job>())
 {
+    m_job->receiver = this;
     if (byWords) {
         m_job->reached.assign(1, 0);
         start([query](Job& job) {
@@ -310,6 +354,9 @@ TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
 TextSearch::~TextSearch()
 {
     m_job->abandoned = true;
+    // A hand-over already posted goes with the object.
+    const std::lock_guard lock(m_job->mutex);
+    m_job->receiver = nullptr;
 }
 
 template <class Search> void TextSearch::start(Search search)
@@ -323,7 +370,6 @@ template <class Search> void TextSearch::start(Search search)
         thread->deleteLater();
     });
     connect(thread, &QThread::finished, this, [this] {
-        m_handing.stop();
         handOver();
         if (!m_job->abandoned)
             emit finished(m_job->end);
@@ -331,13 +377,26 @@ template <class Search> void TextSearch::start(Search search)
         // over) goes back to the system: the window keeps only its packed list.
         malloc_trim(0);
     });
-    connect(&m_handing, &QTimer::timeout, this, &TextSearch::handOver);
-    m_handing.start(handOverMs);
     thread->start();
+}
+
+void TextSearch::handOverSoon()
+{
+    if (m_handedAt.isValid() && !m_handedAt.hasExpired(handOverMs)) {
+        if (!std::exchange(m_handOverDue, true))
+            QTimer::singleShot(std::chrono::milliseconds(handOverMs - m_handedAt.elapsed()), this,
+                               [this] {
+                                   m_handOverDue = false;
+                                   handOver();
+                               });
+        return;
+    }
+    handOver();
 }
 
 void TextSearch::handOver()
 {
+    m_handedAt.start();
     if (!m_compiledTold && !m_job->abandoned) {
         std::optional<Pattern> pattern;
         {

@@ -2,9 +2,9 @@
 
 #include "WordQuery.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 
 namespace find::allpages
@@ -65,11 +65,14 @@ class TextSearch : public QObject
 
   private:
     template <class Search> void start(Search search);
+    // Hands the pages ready over now, or a little later when a hand-over was just made.
+    void handOverSoon();
     void handOver();
 
     std::shared_ptr<Job> m_job;
-    QTimer m_handing;
     bool m_compiledTold = false;
+    QElapsedTimer m_handedAt;
+    bool m_handOverDue = false;
 };
 
 // Whether the thread of any search still runs, abandoned or not.
