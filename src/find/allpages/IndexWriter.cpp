@@ -416,7 +416,7 @@ PageText IndexWriter::readPage(const QString& body, const QString& fileName)
         text.description = paragraph.mid(split + 3).trimmed();
     }
     if (!text.names.contains(fileName, Qt::CaseInsensitive))
-        text.names = (text.names + QLatin1Char(' ') + fileName).trimmed();
+        text.names = QString(text.names + QLatin1Char(' ') + fileName).trimmed();
     return text;
 }
 

@@ -18,12 +18,13 @@ namespace
 {
 
 // man-db's order of sections when a name is looked up without one; others follow in order.
-const QStringList sectionOrder{"1", "n", "l", "8", "3", "0", "2", "5", "4", "9", "6", "7"};
+const QStringList sectionOrder = QStringLiteral("1 n l 8 3 0 2 5 4 9 6 7").split(QLatin1Char(' '));
 
 // The sections readers look into most, first.
-const QStringList readingOrder{"1", "8", "5", "7", "2", "3"};
+const QStringList readingOrder = QStringLiteral("1 8 5 7 2 3").split(QLatin1Char(' '));
 
-const QStringList compressions{".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst", ".lz", ".z"};
+const QStringList compressions =
+    QStringLiteral(".gz .bz2 .xz .lzma .Z .zst .lz .z").split(QLatin1Char(' '));
 
 // The language folders man looks into before a folder's own sections: "de_DE.UTF-8", "de_DE",
 // "de" for a German locale, none for C or POSIX.

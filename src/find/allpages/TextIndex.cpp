@@ -360,9 +360,10 @@ bool TextIndex::openAsItStands(const QString& given)
     // Read that way while a writer commits, a page may seem damaged: that is never told as
     // damage.
     m_asItStands = true;
-    if (sqlite3_open_v2(("file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1").constData(),
-                        &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(
+            QByteArray("file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1").constData(),
+            &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
+            nullptr) != SQLITE_OK) {
         fail();
         close();
         return false;

@@ -217,7 +217,7 @@ WordForms formsOf(QString word, bool typing, bool inPhrase)
                         (start && asTyped ? startEnd : wordEnd));
         matches.append(quoted(these) + (start && asTyped ? QStringLiteral("*") : QString()));
     }
-    forms.pattern = QStringLiteral("(?<!%1)(?:%2)").arg(wordPart, patterns.join('|'));
+    forms.pattern = QStringLiteral("(?<!%1)(?:%2)").arg(wordPart, patterns.join(QLatin1Char('|')));
     forms.phrase = matches.front();
     forms.match = matches.size() == 1
                       ? matches.front()

@@ -53,29 +53,46 @@ QStringList arguments(QStringView rest)
     return parts;
 }
 
+// The tables below are written in UTF-8.
+QSet<QString> wordSet(std::initializer_list<const char*> words)
+{
+    QSet<QString> set;
+    for (const char* word : words)
+        set.insert(QString::fromUtf8(word));
+    return set;
+}
+
 // groff's names of special characters that pages use in what they define.
 QString special(const QString& name)
 {
-    static const QHash<QString, QString> characters{
-        {"aq", "'"},  {"dq", "\""}, {"em", "-"}, {"en", "-"},  {"hy", "-"}, {"mi", "-"},
-        {"lq", "\""}, {"rq", "\""}, {"oq", "'"}, {"cq", "'"},  {"bu", "•"}, {"ti", "~"},
-        {"a~", "~"},  {"ha", "^"},  {"a^", "^"}, {"rs", "\\"}, {"sl", "/"}, {"ba", "|"},
-        {"or", "|"},  {"lB", "["},  {"rB", "]"}, {"lC", "{"},  {"rC", "}"}, {"la", "⟨"},
-        {"ra", "⟩"},  {"co", "©"},  {"rg", "®"}, {"tm", "™"},  {"de", "°"}, {"mu", "×"},
-        {"di", "÷"},  {"+-", "±"},  {"->", "→"}, {"<-", "←"},  {"<=", "≤"}, {">=", "≥"},
-        {"!=", "≠"},  {"sc", "§"},  {"ps", "¶"}, {"Fo", "«"},  {"Fc", "»"}, {"fo", "‹"},
-        {"fc", "›"},  {"at", "@"},  {"sh", "#"}, {"Do", "$"},  {"Eu", "€"}, {"eu", "€"},
-        {"ct", "¢"},  {"Po", "£"},  {"Ye", "¥"}, {"ss", "ß"},  {"pl", "+"}, {"eq", "="},
-        {"ga", "'"},  {"aa", "'"},  {"ul", "_"}, {"ru", "_"},  {"ci", "○"}, {"sq", "□"},
-        {"**", "*"},  {"lh", "☜"},  {"rh", "☞"}, {"OK", "✓"},  {"dg", "†"}, {"pc", "·"},
-    };
+    static const QHash<QString, QString> characters = [] {
+        QHash<QString, QString> characters;
+        for (const auto& [name, character] :
+             std::initializer_list<std::pair<const char*, const char*>>{
+                 {"aq", "'"},  {"dq", "\""}, {"em", "-"}, {"en", "-"},  {"hy", "-"}, {"mi", "-"},
+                 {"lq", "\""}, {"rq", "\""}, {"oq", "'"}, {"cq", "'"},  {"bu", "•"}, {"ti", "~"},
+                 {"a~", "~"},  {"ha", "^"},  {"a^", "^"}, {"rs", "\\"}, {"sl", "/"}, {"ba", "|"},
+                 {"or", "|"},  {"lB", "["},  {"rB", "]"}, {"lC", "{"},  {"rC", "}"}, {"la", "⟨"},
+                 {"ra", "⟩"},  {"co", "©"},  {"rg", "®"}, {"tm", "™"},  {"de", "°"}, {"mu", "×"},
+                 {"di", "÷"},  {"+-", "±"},  {"->", "→"}, {"<-", "←"},  {"<=", "≤"}, {">=", "≥"},
+                 {"!=", "≠"},  {"sc", "§"},  {"ps", "¶"}, {"Fo", "«"},  {"Fc", "»"}, {"fo", "‹"},
+                 {"fc", "›"},  {"at", "@"},  {"sh", "#"}, {"Do", "$"},  {"Eu", "€"}, {"eu", "€"},
+                 {"ct", "¢"},  {"Po", "£"},  {"Ye", "¥"}, {"ss", "ß"},  {"pl", "+"}, {"eq", "="},
+                 {"ga", "'"},  {"aa", "'"},  {"ul", "_"}, {"ru", "_"},  {"ci", "○"}, {"sq", "□"},
+                 {"**", "*"},  {"lh", "☜"},  {"rh", "☞"}, {"OK", "✓"},  {"dg", "†"}, {"pc", "·"},
+             })
+            characters.insert(QString::fromUtf8(name), QString::fromUtf8(character));
+        return characters;
+    }();
     if (const auto found = characters.constFind(name); found != characters.constEnd())
         return *found;
     if (name.size() == 2 && QStringLiteral("'`:^~,").contains(name[0]) && name[1].isLetter()) {
-        static const QHash<QChar, QChar> accents{{'\'', QChar(0x301)}, {'`', QChar(0x300)},
-                                                 {':', QChar(0x308)},  {'^', QChar(0x302)},
-                                                 {'~', QChar(0x303)},  {',', QChar(0x327)}};
-        return (QString(name[1]) + accents.value(name[0])).normalized(QString::NormalizationForm_C);
+        static const QHash<QChar, QChar> accents{
+            {QLatin1Char('\''), QChar(0x301)}, {QLatin1Char('`'), QChar(0x300)},
+            {QLatin1Char(':'), QChar(0x308)},  {QLatin1Char('^'), QChar(0x302)},
+            {QLatin1Char('~'), QChar(0x303)},  {QLatin1Char(','), QChar(0x327)}};
+        return QString(QString(name[1]) + accents.value(name[0]))
+            .normalized(QString::NormalizationForm_C);
     }
     if (name.size() >= 5 && name.startsWith(QLatin1Char('u'))) {
         bool ok = false;
@@ -117,19 +134,19 @@ void skipDelimited(QStringView text, qsizetype& at)
 
 bool isMdocMacro(const QString& word)
 {
-    static const QSet<QString> macros{
+    static const QSet<QString> macros = wordSet({
         "Fl", "Cm", "Ar",  "Ev", "Ic", "Pa",  "Op", "Oo", "Oc", "Ns", "Xr", "Dq", "Qq", "Sq",
         "Pq", "Bq", "Brq", "Aq", "Li", "Sy",  "Em", "Va", "Dv", "Er", "Fn", "Fa", "Nm", "No",
         "Ql", "Ta", "Sx",  "Ad", "Cd", "Ft",  "Lk", "Mt", "Tn", "Xo", "Xc", "Ms", "Vt", "Ux",
         "Bx", "At", "Fx",  "Nx", "Ox", "Bsx", "St", "Eo", "Ec", "Do", "Dc", "Po", "Pc", "Qo",
         "Qc", "So", "Sc",  "Bo", "Bc", "Ao",  "Ac", "Pf", "Ot", "In", "An", "Lb", "Ic",
-    };
+    });
     return macros.contains(word);
 }
 
 bool isClosingPunctuation(const QString& word)
 {
-    static const QSet<QString> marks{".", ",", ":", ";", ")", "]", "?", "!", "}"};
+    static const QSet<QString> marks = wordSet({".", ",", ":", ";", ")", "]", "?", "!", "}"});
     return marks.contains(word);
 }
 
@@ -273,7 +290,7 @@ void SourceTerms::takeRequest(const QString& name, QStringView rest)
         if (const QString text = fontMacroText(name, rest); !text.isEmpty())
             takeText(text);
     } else if (name == QLatin1String("Bl")) {
-        static const QSet<QString> headed{"-tag", "-ohang", "-inset", "-hang", "-diag"};
+        static const QSet<QString> headed = wordSet({"-tag", "-ohang", "-inset", "-hang", "-diag"});
         const QStringList parts = arguments(rest);
         m_lists.push_back({!parts.isEmpty() && headed.contains(parts.front())});
     } else if (name == QLatin1String("El")) {
