@@ -3,6 +3,7 @@
 #include "pages/allpages/SectionRows.h"
 #include "pages/navigation/PageIndex.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QListView>
 #include <QScreen>
@@ -112,6 +113,8 @@ void AllPagesTest::filter()
     pages::navigation::PageIndex index;
     readSmallListing(index);
     AllPagesWindow all(&index, nullptr);
+    QAbstractItemModelTester tester(all.list()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTest::keyClicks(all.filterField(), typed);
     QCOMPARE(shownRows(all), rows);
     // Return views the first page listed, never a heading.

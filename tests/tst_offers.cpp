@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "pages/navigation/PageIndex.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QListView>
 
@@ -89,10 +90,12 @@ void OffersTest::offersAsYouType()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     field->setFocus();
-    QTest::keyClicks(field, typed);
-    QTRY_VERIFY(index()->isLoaded());
     auto* list = window->findChild<QListView*>("PageOffers");
     QVERIFY(list);
+    QAbstractItemModelTester tester(list->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTest::keyClicks(field, typed);
+    QTRY_VERIFY(index()->isLoaded());
     QStringList shown;
     for (int row = 0; row < list->model()->rowCount(); ++row)
         shown.append(list->model()->index(row, 0).data().toString());

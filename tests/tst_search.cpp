@@ -5,6 +5,7 @@
 #include "find/allpages/TextIndex.h"
 #include "find/allpages/TextSearch.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QLockFile>
 #include <QRadioButton>
@@ -368,6 +369,9 @@ void SearchTest::resultsFollowTheIndex()
     for (const QString name : {"tarvfirst", "tarvsecond", "tarvthird"})
         pages->add(name, "a page indexed at once", {"An almond."});
     pages->addForManOnly("tarvlate", "an almond page indexed late", {"An almond."});
+    // The list grows and is found again while the index grows: every change of rows told right.
+    QAbstractItemModelTester tester(SearchAllPagesWindow::instance()->hits(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     IndexUpdate* update = IndexUpdate::instance();
     QSignalSpy ended(update, &IndexUpdate::ended);
     update->start();

@@ -199,8 +199,9 @@ QVariant SectionRows::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags SectionRows::flags(const QModelIndex& index) const
 {
-    // Headings are passed over by the arrow keys and cannot be chosen.
-    if (isHeading(index.row()))
+    // Headings are passed over by the arrow keys and cannot be chosen. Views ask for the flags
+    // of no row too.
+    if (!index.isValid() || isHeading(index.row()))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
