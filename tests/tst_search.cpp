@@ -1118,6 +1118,9 @@ void SearchTest::openWithTheKeyboard()
     QTest::keyClicks(QApplication::focusWidget(), "needle again");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(found(), QStringList{"tarvneedle(1)"});
+    // Back in the field, Down goes to the pages found as they are, and Return at once opens one.
+    search->Query()->setFocus();
+    QTest::keyClick(search->Query(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     // The page is viewed; its matches are coloured and the one on the line shown is selected.

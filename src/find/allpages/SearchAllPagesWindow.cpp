@@ -237,10 +237,12 @@ void SearchAllPagesWindow::searchLater()
 
 void SearchAllPagesWindow::enterResults()
 {
-    // Return searches again what was searched before: the index may have grown since.
-    if (m_typing.isActive() || !searching())
-        m_searched.clear();
-    search();
+    // What was searched before is searched again behind its rows, which stay to be chosen at
+    // once: the index may have grown since.
+    if (m_typing.isActive() || searchKey() != m_searched)
+        search();
+    else
+        renew();
     Results()->setFocus();
     if (!Results()->currentIndex().isValid() && m_hits->rowCount() > 0)
         Results()->setCurrentIndex(m_hits->index(0));
@@ -251,7 +253,7 @@ void SearchAllPagesWindow::search()
     m_typing.stop();
     const QString typed = Query()->text();
     const bool byWords = Words()->isChecked();
-    const QString key = (byWords ? QLatin1Char('w') : QLatin1Char('x')) + typed;
+    const QString key = searchKey();
     if (key == m_searched)
         return;
     m_searched = key;
@@ -262,6 +264,11 @@ void SearchAllPagesWindow::search()
     m_end.reset();
     if (startSearch(typed, byWords, false))
         Found()->setText(tr("Searching…"));
+}
+
+QString SearchAllPagesWindow::searchKey() const
+{
+    return (Words()->isChecked() ? QLatin1Char('w') : QLatin1Char('x')) + Query()->text();
 }
 
 bool SearchAllPagesWindow::startSearch(const QString& typed, bool byWords, bool renewal)

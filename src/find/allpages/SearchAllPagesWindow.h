@@ -61,6 +61,8 @@ class SearchAllPagesWindow : public framework::Window
     void CreateControls0();
     void searchLater();
     void enterResults();
+    // The query and its kind, as the last search is known by.
+    QString searchKey() const;
     bool startSearch(const QString& typed, bool byWords, bool renewal);
     void addHits(const QList<Hit>& hits);
     void ended(const SearchEnd& end);
