@@ -4,12 +4,12 @@
 // Prints one figure per line: "name value".
 
 #include "app/App.h"
-#include "find/allpages/IndexUpdate.h"
-#include "find/allpages/PageFiles.h"
-#include "find/allpages/SearchAllPagesWindow.h"
-#include "find/allpages/TextIndex.h"
-#include "find/allpages/TextSearch.h"
-#include "find/allpages/WordQuery.h"
+#include "find/fulltext/IndexUpdate.h"
+#include "find/fulltext/PageFiles.h"
+#include "find/fulltext/SearchAllPagesWindow.h"
+#include "find/fulltext/TextIndex.h"
+#include "find/fulltext/TextSearch.h"
+#include "find/fulltext/WordQuery.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -36,9 +36,9 @@
 #include <zlib.h>
 
 using app::App;
-using find::allpages::IndexUpdate;
-using find::allpages::SearchAllPagesWindow;
-using find::allpages::TextIndex;
+using find::fulltext::IndexUpdate;
+using find::fulltext::SearchAllPagesWindow;
+using find::fulltext::TextIndex;
 
 namespace
 {
@@ -262,7 +262,7 @@ double abandonedMs()
     QElapsedTimer timer;
     timer.start();
     window->close();
-    while (find::allpages::textSearchesRunning())
+    while (find::fulltext::textSearchesRunning())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return timer.nsecsElapsed() / 1e6;
 }
@@ -416,7 +416,7 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        m_index.textsWithWords(find::allpages::WordQuery(words).asked(), [&](const auto& ranked) {
+        m_index.textsWithWords(find::fulltext::WordQuery(words).asked(), [&](const auto& ranked) {
             const qint64 text = ranked.text;
             for (auto file = m_filesOf.constFind(text);
                  file != m_filesOf.constEnd() && file.key() == text; ++file)
@@ -461,8 +461,8 @@ std::map<QString, ManK> manKRule(const QStringList& words)
     QProcess manpath;
     manpath.start("manpath", {});
     manpath.waitForFinished();
-    const std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
-        find::allpages::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
+    const std::vector<find::fulltext::PageFile> files = find::fulltext::pageFiles(
+        find::fulltext::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
     std::vector<QByteArray> lowered;
     for (const QString& word : words) {
         lowered.push_back(word.toUtf8().toLower());
@@ -631,16 +631,16 @@ QString collapsed(const QString& text)
 // time of each, and how much of what man shows the sources' text holds.
 void compareSourceWithRendered(int sample)
 {
-    std::vector<find::allpages::PageFile> files = find::allpages::pageFiles(
-        find::allpages::manFolders(qgetenv("MANPATH").isEmpty() ? QByteArray()
+    std::vector<find::fulltext::PageFile> files = find::fulltext::pageFiles(
+        find::fulltext::manFolders(qgetenv("MANPATH").isEmpty() ? QByteArray()
                                                                 : qgetenv("MANPATH")),
         std::atomic_bool(false));
     if (qEnvironmentVariableIsEmpty("MANPATH")) {
         QProcess manpath;
         manpath.start("manpath", {});
         manpath.waitForFinished();
-        files = find::allpages::pageFiles(
-            find::allpages::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
+        files = find::fulltext::pageFiles(
+            find::fulltext::manFolders(manpath.readAllStandardOutput()), std::atomic_bool(false));
     }
     std::erase_if(files, [](const auto& file) { return !file.linkTo.isEmpty(); });
     std::mt19937 random(7);
@@ -733,9 +733,9 @@ class FirstAnswer : public QObject
   private:
     void look()
     {
-        const find::allpages::HitList* hits = SearchAllPagesWindow::instance()->hits();
+        const find::fulltext::HitList* hits = SearchAllPagesWindow::instance()->hits();
         for (int row = 0; m_seconds < 0 && row < hits->rowCount(); ++row)
-            if (hits->data(hits->index(row), find::allpages::HitList::TitleRole)
+            if (hits->data(hits->index(row), find::fulltext::HitList::TitleRole)
                     .toString()
                     .startsWith(m_page)) {
                 m_seconds = m_timer.nsecsElapsed() / 1e9;

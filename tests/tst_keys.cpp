@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/MainMenuBar.h"
-#include "find/allpages/SearchAllPagesWindow.h"
+#include "find/fulltext/SearchAllPagesWindow.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/navigation/PageOffers.h"
 #include "pages/text/PageNotice.h"
@@ -217,7 +217,7 @@ void KeysTest::escKeepsWhatWasGiven()
         typed = all->findChild<QLineEdit*>();
     } else {
         window->showSearchAllPages();
-        auto* search = find::allpages::SearchAllPagesWindow::instance();
+        auto* search = find::fulltext::SearchAllPagesWindow::instance();
         search->Expression()->setChecked(true);
         shown = search;
         typed = search->Query();
@@ -232,8 +232,8 @@ void KeysTest::escKeepsWhatWasGiven()
         QCOMPARE(pages::allpages::AllPagesWindow::open(window), shown);
     } else {
         window->showSearchAllPages();
-        QCOMPARE(find::allpages::SearchAllPagesWindow::instance(), shown);
-        QVERIFY(find::allpages::SearchAllPagesWindow::instance()->Expression()->isChecked());
+        QCOMPARE(find::fulltext::SearchAllPagesWindow::instance(), shown);
+        QVERIFY(find::fulltext::SearchAllPagesWindow::instance()->Expression()->isChecked());
     }
     QVERIFY(shown->isVisible());
     QCOMPARE(typed->text(), QStringLiteral("tarvfi"));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "find/allpages/SearchAllPagesWindow.h"
 #include "find/findwindow.h"
+#include "find/fulltext/SearchAllPagesWindow.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/contents/ContentsPanel.h"
 #include "pages/mainWindow.h"
@@ -1027,7 +1027,7 @@ void MainWindowTest::tipsNameTheShortcuts()
     auto* contents = window->findChild<pages::contents::ContentsPanel*>();
     QVERIFY(contents);
     auto* allPages = pages::allpages::AllPagesWindow::open(window);
-    auto* search = find::allpages::SearchAllPagesWindow::instance();
+    auto* search = find::fulltext::SearchAllPagesWindow::instance();
     search->show();
 
     const QList<std::tuple<QWidget*, QString>> controls{

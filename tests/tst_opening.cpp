@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "app/CommandLine.h"
 #include "commands/CommandLines.h"
-#include "find/allpages/PageFiles.h"
-#include "find/allpages/TextIndex.h"
+#include "find/fulltext/PageFiles.h"
+#include "find/fulltext/TextIndex.h"
 #include "pages/view/EarlyStart.h"
 
 #include <QMimeData>
@@ -326,9 +326,9 @@ void OpeningTest::updateIndexWithoutAWindow()
     // Every page the manual's folders hold, in the index asked for alone.
     const std::atomic_bool going = false;
     const auto pages =
-        find::allpages::pageFiles(find::allpages::manFolders(qgetenv("MANPATH")), going);
-    find::allpages::TextIndex index;
-    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+        find::fulltext::pageFiles(find::fulltext::manFolders(qgetenv("MANPATH")), going);
+    find::fulltext::TextIndex index;
+    QVERIFY2(index.open(path, find::fulltext::TextIndex::Access::Read),
              qPrintable(index.problem()));
     QCOMPARE(index.files().value().size(), pages.size());
     QCOMPARE(index.unformatted(), 0);
@@ -382,8 +382,8 @@ void OpeningTest::updateIndexStoppedBySignal()
     const QString error = QString::fromLocal8Bit(second.readAllStandardError());
     QVERIFY2(error.startsWith("tarvelle: stopped;") && error.count('\n') == 1, qPrintable(error));
     QVERIFY(::kill(firstLine(tools.filePath("formatting")).toInt(), 0) != 0);
-    find::allpages::TextIndex index;
-    QVERIFY2(index.open(path, find::allpages::TextIndex::Access::Read),
+    find::fulltext::TextIndex index;
+    QVERIFY2(index.open(path, find::fulltext::TextIndex::Access::Read),
              qPrintable(index.problem()));
     QCOMPARE(index.files().value().size(), size_t(2));
 }
@@ -431,9 +431,9 @@ void OpeningTest::systemIndexReadByAnotherUser()
                            TARVELLE_TEST_PROGRAM, "--update-index"});
     QVERIFY(user.waitForFinished(180000));
     QVERIFY2(user.exitCode() == 0, user.readAllStandardError().constData());
-    find::allpages::TextIndex index;
+    find::fulltext::TextIndex index;
     QVERIFY(index.open(own.filePath("user/cache/tarvelle/search-index.sqlite"),
-                       find::allpages::TextIndex::Access::Read));
+                       find::fulltext::TextIndex::Access::Read));
     QCOMPARE(index.files().value().size(), size_t(0));
     QCOMPARE(QDir(own.filePath("system")).entryList(QDir::Files), made);
 }

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
-#include "find/allpages/IndexUpdate.h"
-#include "find/allpages/PageFiles.h"
-#include "find/allpages/SearchAllPagesWindow.h"
-#include "find/allpages/TextIndex.h"
-#include "find/allpages/TextSearch.h"
+#include "find/fulltext/IndexUpdate.h"
+#include "find/fulltext/PageFiles.h"
+#include "find/fulltext/SearchAllPagesWindow.h"
+#include "find/fulltext/TextIndex.h"
+#include "find/fulltext/TextSearch.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -13,11 +13,11 @@
 #include <csignal>
 #include <optional>
 
-using find::allpages::IndexUpdate;
-using find::allpages::SearchAllPagesWindow;
-using find::allpages::TextIndex;
+using find::fulltext::IndexUpdate;
+using find::fulltext::SearchAllPagesWindow;
+using find::fulltext::TextIndex;
 
-Q_DECLARE_METATYPE(find::allpages::Hit)
+Q_DECLARE_METATYPE(find::fulltext::Hit)
 
 namespace
 {
@@ -180,7 +180,7 @@ void SearchTest::cleanup()
     IndexUpdate::instance()->stop();
     QTRY_VERIFY(!IndexUpdate::instance()->progress().running);
     WindowTest::cleanup();
-    QTRY_VERIFY(!find::allpages::textSearchesRunning());
+    QTRY_VERIFY(!find::fulltext::textSearchesRunning());
     pages.reset();
 }
 
@@ -202,7 +202,7 @@ SearchAllPagesWindow* SearchTest::searchWindow()
 QStringList SearchTest::found() const
 {
     QStringList titles;
-    find::allpages::HitList* hits = SearchAllPagesWindow::instance()->hits();
+    find::fulltext::HitList* hits = SearchAllPagesWindow::instance()->hits();
     for (int row = 0; row < hits->rowCount(); ++row)
         titles.append(hits->hit(row).page);
     return titles;
@@ -243,7 +243,7 @@ void SearchTest::wordsRanked()
 
     // The line shown is the one holding the most of the words, with them marked.
     QCOMPARE(search("every zebra"), QStringList{"tarvmany(1)"});
-    const find::allpages::Hit& hit = searchWindow()->hits()->hit(0);
+    const find::fulltext::Hit& hit = searchWindow()->hits()->hit(0);
     QCOMPARE(hit.line.text, QStringLiteral("The zebra, every zebra, has them, zebra after zebra."));
     QCOMPARE(hit.description, QStringLiteral("a page of other words"));
     QCOMPARE(hit.line.marks.size(), size_t(5));
@@ -303,7 +303,7 @@ void SearchTest::formattedByMandocAndMan()
 
 void SearchTest::indexingOrder()
 {
-    using find::allpages::PageFile;
+    using find::fulltext::PageFile;
     std::vector<PageFile> pages;
     auto add = [&pages](const QString& name, const QString& section, const QString& linkTo = {}) {
         PageFile file;
@@ -333,7 +333,7 @@ void SearchTest::indexingOrder()
     add("dir", "1", "/man/man1/ls.1");
     // The families are counted among all the installed pages, of which only some are to do.
     const std::vector<PageFile> all = pages;
-    find::allpages::putInIndexingOrder(pages, all, {"ls", "fsck", "printf", "git", "cloudtool"});
+    find::fulltext::putInIndexingOrder(pages, all, {"ls", "fsck", "printf", "git", "cloudtool"});
     QStringList order;
     for (const PageFile& file : pages)
         order.append(file.name + "(" + file.section + ")");
@@ -570,7 +570,7 @@ void SearchTest::nameFirstAndFamiliesLast()
     pages->add("tarvwatch", "waits", {"Waits."});
     pages->add("tarvwatch_add", "adds a tarvwatch",
                {"Every tarvwatch is added by tarvwatch_add, one tarvwatch at a time."});
-    for (int page = 0; page < find::allpages::familySize; ++page)
+    for (int page = 0; page < find::fulltext::familySize; ++page)
         pages->add(QStringLiteral("tarvgen_%1").arg(page), "a generated folder command",
                    {"Folder, folder, folder: the folder of a folder."});
     pages->add("tarvplace", "holds files", {"A folder or two."});
@@ -623,7 +623,7 @@ void SearchTest::definitionsFirst()
         pages->add(QStringLiteral("tarvother%1").arg(page), "others", {"Other words."});
     QVERIFY(updated());
     QCOMPARE(search("--frobnicate"), (QStringList{"tarvdefine(1)", "tarvmention(1)"}));
-    const find::allpages::Hit& hit = searchWindow()->hits()->hit(0);
+    const find::fulltext::Hit& hit = searchWindow()->hits()->hit(0);
     QCOMPARE(hit.entry, QStringLiteral("--frobnicate"));
     QCOMPARE(hit.line.text, QStringLiteral("--frobnicate"));
     // A table's row names what it defines too, though no entry of the page's contents.
@@ -1086,7 +1086,7 @@ void SearchTest::systemIndexShared()
     const auto files = own.files();
     QVERIFY(files);
     QStringList held;
-    for (const find::allpages::KnownFile& file : *files)
+    for (const find::fulltext::KnownFile& file : *files)
         held.append(QFileInfo(file.path).fileName());
     held.sort();
     QCOMPARE(held, userHolds);
@@ -1181,20 +1181,20 @@ void SearchTest::everySearchCanBeAbandoned()
     auto start = [&] {
         search->Query()->setText("(.{0,40}){3}[\\x01\\x02]");
         QTest::keyClick(search->Query(), Qt::Key_Return);
-        QVERIFY(find::allpages::textSearchesRunning());
+        QVERIFY(find::fulltext::textSearchesRunning());
     };
     // A new query abandons it, and so does closing the window.
     start();
     QCOMPARE(this->search("zzqx", false), QStringList{});
-    QTRY_VERIFY_WITH_TIMEOUT(!find::allpages::textSearchesRunning(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!find::fulltext::textSearchesRunning(), 1000);
     start();
     search->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!find::allpages::textSearchesRunning(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!find::fulltext::textSearchesRunning(), 1000);
 }
 
 void SearchTest::rowsKeepWhatWasFound_data()
 {
-    using find::allpages::Hit;
+    using find::fulltext::Hit;
     QTest::addColumn<Hit>("hit");
     Hit listing;
     listing.page = "ls(1)";
@@ -1222,12 +1222,12 @@ void SearchTest::rowsKeepWhatWasFound_data()
 // its page and the entry it opens at.
 void SearchTest::rowsKeepWhatWasFound()
 {
-    using find::allpages::HitList;
-    QFETCH(find::allpages::Hit, hit);
+    using find::fulltext::HitList;
+    QFETCH(find::fulltext::Hit, hit);
     HitList list;
-    list.add({find::allpages::Hit{"first(1)", "1 first", "before", {"x", {{0, 1}}, 0}, {}}, hit});
+    list.add({find::fulltext::Hit{"first(1)", "1 first", "before", {"x", {{0, 1}}, 0}, {}}, hit});
     auto check = [&](int row) {
-        const find::allpages::Hit kept = list.hit(row);
+        const find::fulltext::Hit kept = list.hit(row);
         QCOMPARE(kept.page, hit.page);
         QCOMPARE(kept.words, hit.words);
         QCOMPARE(kept.description, hit.description);

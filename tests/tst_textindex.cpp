@@ -1,16 +1,16 @@
-#include "find/allpages/IndexWriter.h"
-#include "find/allpages/TextIndex.h"
-#include "find/allpages/WordQuery.h"
+#include "find/fulltext/IndexWriter.h"
+#include "find/fulltext/TextIndex.h"
+#include "find/fulltext/WordQuery.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-using find::allpages::PageFile;
-using find::allpages::PageText;
-using find::allpages::TextIndex;
-using find::allpages::WordQuery;
+using find::fulltext::PageFile;
+using find::fulltext::PageText;
+using find::fulltext::TextIndex;
+using find::fulltext::WordQuery;
 
 // The index alone, on a file of its own: what it stores, finds and takes out, without man or a
 // window.
@@ -69,7 +69,7 @@ QStringList TextIndexTest::found(TextIndex& index, const QString& query)
     QStringList names;
     const WordQuery words(query);
     const auto count = index.textsWithWords(words.asked(), [&](const auto& ranked) {
-        names.append(index.shownPage(ranked.text).value_or(find::allpages::ShownPage{}).name);
+        names.append(index.shownPage(ranked.text).value_or(find::fulltext::ShownPage{}).name);
         return true;
     });
     if (!count || *count != names.size())
@@ -98,7 +98,7 @@ void TextIndexTest::initTestCase()
     store("socket", "endpoints", "Any option.");
     store("tarvlone", "a page of its own", filler + "\nA quokka.");
     // A family of generated pages, alike: one text shown by them all.
-    for (int page = 0; page < find::allpages::familySize; ++page)
+    for (int page = 0; page < find::fulltext::familySize; ++page)
         QVERIFY(m_ranked.store(
             file(m_rankedFolder, QStringLiteral("tarvfam_%1").arg(page, 3, 10, QLatin1Char('0'))),
             PageText{"tarvfam", "generated", "A quokka, a quokka, a quokka.", {}}));
@@ -243,8 +243,8 @@ void TextIndexTest::stoppedWriterGoesOnNextTime()
             .toUtf8();
     };
     const QString path = m_folder->filePath("written.sqlite");
-    find::allpages::IndexWriter writer;
-    QSignalSpy stopped(&writer, &find::allpages::IndexWriter::stopped);
+    find::fulltext::IndexWriter writer;
+    QSignalSpy stopped(&writer, &find::fulltext::IndexWriter::stopped);
     auto plan = writer.prepare(path, {manpath}, false);
     QVERIFY(plan);
     QCOMPARE(plan->todo.size(), size_t(2));

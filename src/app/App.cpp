@@ -5,8 +5,8 @@
 #include "commands/ProcessGroups.h"
 #include "find/BackgroundSearch.h"
 #include "find/Handlers.h"
-#include "find/allpages/IndexUpdate.h"
-#include "find/allpages/SearchAllPagesWindow.h"
+#include "find/fulltext/IndexUpdate.h"
+#include "find/fulltext/SearchAllPagesWindow.h"
 #include "output/Handlers.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/mainWindow.h"
@@ -31,7 +31,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     // Every tool's group is signalled first, and the index's writer told to stop, so that what
     // each takes to end overlaps; then each is waited for.
     connect(this, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
-    find::allpages::IndexUpdate::instance();
+    find::fulltext::IndexUpdate::instance();
     connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
     connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
     // What the tools leave in their temporary folder goes with the application's own.
@@ -43,7 +43,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
         .stepToMatch = find::FindSteps_Action,
         .allPages =
             [](pages::mainWindow* window) { pages::allpages::AllPagesWindow::open(window); },
-        .searchAllPages = [](pages::mainWindow*) { find::allpages::SearchAllPagesWindow::open(); },
+        .searchAllPages = [](pages::mainWindow*) { find::fulltext::SearchAllPagesWindow::open(); },
     });
 }
 

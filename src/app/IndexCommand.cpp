@@ -1,8 +1,8 @@
 #include "IndexCommand.h"
 
 #include "commands/ProcessGroups.h"
-#include "find/allpages/IndexUpdate.h"
-#include "find/allpages/TextIndex.h"
+#include "find/fulltext/IndexUpdate.h"
+#include "find/fulltext/TextIndex.h"
 #include "framework/Quit.h"
 
 #include <QCoreApplication>
@@ -48,7 +48,7 @@ int updateIndex(const char* program, bool system)
     // As the window's program quits: the tools' groups are signalled, the index's writer
     // commits what it holds, then the tools are waited for.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
-    using find::allpages::IndexUpdate;
+    using find::fulltext::IndexUpdate;
     IndexUpdate* update = IndexUpdate::instance();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
     framework::quitOnTerminationSignals();
@@ -68,7 +68,7 @@ int updateIndex(const char* program, bool system)
     QTimer::singleShot(0, update, &IndexUpdate::start);
     QCoreApplication::exec();
     const QString path =
-        system ? find::allpages::TextIndex::systemPath() : find::allpages::TextIndex::defaultPath();
+        system ? find::fulltext::TextIndex::systemPath() : find::fulltext::TextIndex::defaultPath();
     if (!ended)
         return failWith(QCoreApplication::translate(
                             "IndexCommand", "stopped; what %1 holds stays, and the next update "

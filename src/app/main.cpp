@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "IndexCommand.h"
 #include "commands/CommandLines.h"
-#include "find/allpages/IndexUpdate.h"
+#include "find/fulltext/IndexUpdate.h"
 #include "framework/Dialogs.h"
 #include "framework/Quit.h"
 #include "pages/icoman.h"
@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
             // page zoomed: then the View starts man anew at the width that fits.
             pages::view::startEarly(commands::pageCommand(*words));
     pages::mainWindow* window = pages::mainWindow::instance();
-    find::allpages::IndexUpdate::startAfterFirstPage(window);
+    find::fulltext::IndexUpdate::startAfterFirstPage(window);
     if (!commandLine.page.isEmpty())
         window->viewPage(commandLine.page);
     return app::App::exec();

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // One installed page's file.
@@ -53,4 +53,4 @@ QSet<QString> commandsOnPath();
 void putInIndexingOrder(std::vector<PageFile>& pages, const std::vector<PageFile>& all,
                         const QSet<QString>& commands);
 
-} // namespace find::allpages
+} // namespace find::fulltext

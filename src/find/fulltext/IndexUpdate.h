@@ -25,7 +25,7 @@ namespace pages
 class mainWindow;
 }
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 class IndexWriter;
@@ -153,4 +153,4 @@ class IndexUpdate : public QObject
     bool m_quit = false;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

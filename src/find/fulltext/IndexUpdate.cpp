@@ -19,7 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -485,4 +485,4 @@ void IndexUpdate::end()
     m_scratch.reset();
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

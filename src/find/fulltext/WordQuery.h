@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 using pages::text::TextRange;
@@ -87,4 +87,4 @@ bool definesTerm(QStringView defined, const QString& term);
 MatchLine lineAround(const QString& text, const std::vector<TextRange>& coloured, int match,
                      TextRange selected);
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -86,4 +86,4 @@ QSize HitDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     return {option.rect.width(), height};
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -16,7 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -64,7 +64,7 @@ DROP INDEX IF EXISTS files_by_text;
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("find::allpages::TextIndex", text);
+    return QCoreApplication::translate("find::fulltext::TextIndex", text);
 }
 
 bool isDamage(int code)
@@ -895,4 +895,4 @@ QString TextIndex::indexedBody(const QString& body)
     return whole;
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

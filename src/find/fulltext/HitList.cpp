@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -178,4 +178,4 @@ QVariant HitList::data(const QModelIndex& index, int role) const
     }
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <zlib.h>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -420,4 +420,4 @@ PageText IndexWriter::readPage(const QString& body, const QString& fileName)
     return text;
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <tuple>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -262,4 +262,4 @@ void putInIndexingOrder(std::vector<PageFile>& pages, const std::vector<PageFile
     pages = std::move(ordered);
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

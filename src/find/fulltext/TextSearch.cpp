@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -413,4 +413,4 @@ void TextSearch::handOver()
         emit found(hits);
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <optional>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // The "Search all pages" window: words or a regular expression, searched in the text of every
@@ -88,4 +88,4 @@ class SearchAllPagesWindow : public framework::Window
     qint64 m_searchMs = 0;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

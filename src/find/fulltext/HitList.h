@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <vector>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // The pages found, in the order found: each shows its name and description, and the line that
@@ -41,4 +41,4 @@ class HitList : public QAbstractListModel
     std::vector<QByteArray> m_rows;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -10,7 +10,7 @@ namespace find
 class BackgroundSearch;
 }
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // Views a page found in the main window and, once the page is there, colours the matches in
@@ -38,4 +38,4 @@ class HitView : public QObject
     QPointer<BackgroundSearch> m_search;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

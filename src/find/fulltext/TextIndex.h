@@ -16,7 +16,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // A page's text as man shows it, with the names and the description of its NAME section, and
@@ -193,4 +193,4 @@ class TextIndex
     std::vector<std::pair<const char*, sqlite3_stmt*>> m_idle;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -455,4 +455,4 @@ MatchLine lineAround(const QString& text, const std::vector<TextRange>& coloured
     return line;
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

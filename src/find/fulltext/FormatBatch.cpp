@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -190,4 +190,4 @@ std::vector<PageFile> FormatBatch::unreached() const
     return {m_files.begin() + qsizetype(from), m_files.end()};
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // Pages of one manual folder formatted by one mandoc for the index: starting a process costs
@@ -70,4 +70,4 @@ class FormatBatch
     std::vector<Piece> m_formatted;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

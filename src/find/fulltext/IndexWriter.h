@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // The writing side of an update, in a thread of its own: it finds the installed pages' files,
@@ -89,4 +89,4 @@ class IndexWriter : public QObject
     int m_committed = 0;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QShortcut>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -436,4 +436,4 @@ void SearchAllPagesWindow::showIndexProgress()
     Indexed()->setText(text);
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // Draws a page found in two lines: its name and description, then the line that holds the
@@ -23,4 +23,4 @@ class HitDelegate : public QStyledItemDelegate
     QFont m_fixedPitch;
 };
 
-} // namespace find::allpages
+} // namespace find::fulltext

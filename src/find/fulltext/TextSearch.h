@@ -7,7 +7,7 @@
 #include <QObject>
 #include <memory>
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 // A page found, with the line to show.
@@ -57,8 +57,8 @@ class TextSearch : public QObject
   signals:
     // The pattern that finds the matches in the pages found, before the first of them.
     void compiled(const find::Pattern& pattern);
-    void found(const QList<find::allpages::Hit>& hits);
-    void finished(const find::allpages::SearchEnd& end);
+    void found(const QList<find::fulltext::Hit>& hits);
+    void finished(const find::fulltext::SearchEnd& end);
 
   public:
     struct Job;
@@ -81,4 +81,4 @@ bool textSearchesRunning();
 // Stops every search still running and waits for its thread: for the end of the application.
 void stopAllTextSearches();
 
-} // namespace find::allpages
+} // namespace find::fulltext

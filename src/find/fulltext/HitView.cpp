@@ -4,7 +4,7 @@
 #include "find/MatchCount.h"
 #include "pages/mainWindow.h"
 
-namespace find::allpages
+namespace find::fulltext
 {
 
 namespace
@@ -71,4 +71,4 @@ void HitView::pageComplete()
     });
 }
 
-} // namespace find::allpages
+} // namespace find::fulltext
