@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,7 +103,19 @@ void IndexUpdate::startAfterFirstPage(pages::mainWindow* window)
 
 template <class Work> void IndexUpdate::inWriter(Work work)
 {
-    QMetaObject::invokeMethod(m_writer, std::move(work), Qt::QueuedConnection);
+    // Handed over under a lock that the work takes before it reads anything: Qt's queue orders
+    // the call's memory, made here and read and freed in the writer's thread, in code
+    // ThreadSanitizer cannot see.
+    static std::mutex handing;
+    const std::lock_guard lock(handing);
+    QMetaObject::invokeMethod(
+        m_writer,
+        [work = std::move(work)]() mutable {
+            handing.lock();
+            handing.unlock();
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 void IndexUpdate::start()
