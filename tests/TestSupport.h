@@ -5,6 +5,7 @@
 #include "framework/Dialogs.h"
 #include "output/OutputRun.h"
 #include "pages/mainWindow.h"
+#include "pages/text/Page.h"
 
 #include <QColor>
 #include <QDir>
@@ -75,6 +76,19 @@ class RecordingDialogs : public framework::Dialogs
         QVERIFY2(owner || !parent, "the box's parent was deleted while the box was open");
     }
 };
+
+using Runs = QList<std::tuple<int, int, int>>; // start, length, emphasis
+constexpr int B = pages::text::Bold;
+constexpr int U = pages::text::Underline;
+
+// Emphasis runs as comparable tuples, shifted by shift characters.
+inline Runs runsOf(const std::vector<pages::text::EmphasisRun>& emphasis, int shift = 0)
+{
+    Runs runs;
+    for (const auto& run : emphasis)
+        runs.append({run.start + shift, run.length, run.emphasis});
+    return runs;
+}
 
 // A test of the main window: each test function gets a fresh one, and every window is closed
 // after it. A test class that does more around its functions calls these from its own.
@@ -286,6 +300,14 @@ inline int unreadBytes(const QString& pid, int fd)
         count = -1;
     ::close(reader);
     return count;
+}
+
+// Whether the process whose id a stand-in wrote into file is still running.
+inline bool standInRuns(const QString& file)
+{
+    QFile pid(file);
+    return pid.open(QIODevice::ReadOnly) &&
+           QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid.readAll().trimmed()));
 }
 
 // A file's bytes; empty when it cannot be read.

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "pages/text/PageArea.h"
 #include "pages/view/PageDecoder.h"
 
@@ -6,23 +7,11 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-using Runs = QList<std::tuple<int, int, int>>; // start, length, emphasis
 // Fed in order: 'f' bytes of man's output, 'i' lines inserted, 't' a piece of lines taken.
 using Steps = QList<std::pair<char, QByteArray>>;
 
 namespace
 {
-
-constexpr int B = pages::text::Bold;
-constexpr int U = pages::text::Underline;
-
-Runs runsOf(const std::vector<pages::text::EmphasisRun>& emphasis, int shift = 0)
-{
-    Runs runs;
-    for (const auto& run : emphasis)
-        runs.append({run.start + shift, run.length, run.emphasis});
-    return runs;
-}
 
 struct Decoded {
     QString text;
