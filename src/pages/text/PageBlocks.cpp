@@ -42,7 +42,10 @@ PageBlocks* PageBlocks::of(const QTextDocument* document)
 
 void PageBlocks::append(QStringView text)
 {
+    // In an edit block the cursor does not lay out the block it ends in to keep its column: a
+    // block below the screen is then laid out only when it is shown.
     QTextCursor end(m_document);
+    end.beginEditBlock();
     end.movePosition(QTextCursor::End);
     const int start = end.position();
     const QString last = m_document->lastBlock().text();
@@ -94,6 +97,7 @@ void PageBlocks::append(QStringView text)
         at = lineEnd + 1;
     }
     end.insertText(laid);
+    end.endEditBlock();
     m_breaks.insert(m_breaks.end(), breaks.begin(), breaks.end());
     m_own.insert(m_own.end(), own.begin(), own.end());
     countLines(start, true);
