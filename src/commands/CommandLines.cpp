@@ -76,7 +76,7 @@ Command sourceCommand(const QStringList& files)
                                        files};
 }
 
-Command indexCommand()
+Command listingCommand()
 {
     return {QStringLiteral("apropos"), {QStringLiteral("-l"), QStringLiteral(".")}};
 }

@@ -32,6 +32,6 @@ Command sourceFilesCommand(const QString& pageName);
 Command sourceCommand(const QStringList& files);
 
 // apropos -l .: every page in man-db's index, one a line, with its whole description.
-Command indexCommand();
+Command listingCommand();
 
 } // namespace commands

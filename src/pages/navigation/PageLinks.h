@@ -21,7 +21,7 @@ namespace pages::navigation
 {
 
 class PageChecks;
-class PageIndex;
+class InstalledPages;
 
 // Makes the references of the shown page followable: Ctrl+click, with a pointing hand while Ctrl
 // is held over one, an entry at the top of the context menu (also from the keyboard, for the
@@ -36,7 +36,7 @@ class PageLinks : public QObject
 {
     Q_OBJECT
   public:
-    PageLinks(text::PageArea* area, PageIndex* index);
+    PageLinks(text::PageArea* area, InstalledPages* installed);
 
     using WebOpener = std::function<void(const QUrl&)>;
     // Replaces the opening of web addresses (QDesktopServices); an empty one restores it.
@@ -79,7 +79,7 @@ class PageLinks : public QObject
     void mark();
 
     text::PageArea* m_area;
-    PageIndex* m_index;
+    InstalledPages* m_installed;
     PageChecks* m_checks;
     // A link clicked or chosen while man was asked about its page.
     std::optional<Link> m_followWhenFound;
