@@ -4,6 +4,7 @@
 #include "IndexWriter.h"
 #include "TextIndex.h"
 #include "commands/CommandJob.h"
+#include "commands/CommandLines.h"
 #include "commands/CommandProblem.h"
 #include "framework/AfterPaints.h"
 #include "pages/mainWindow.h"
@@ -37,26 +38,6 @@ constexpr int mostQueued = 200;
 constexpr int changeSettlesMs = 3000;
 // The pace of an update is told once it has gone on this long.
 constexpr qint64 paceKnownMs = 3000;
-
-// The system's folders are those the configuration names for everyone: no user's MANPATH.
-commands::Command manpathCommand(IndexUpdate::Scope scope)
-{
-    if (scope == IndexUpdate::Scope::System)
-        return {QStringLiteral("manpath"), {QStringLiteral("-g")}};
-    return {QStringLiteral("manpath"), {}};
-}
-
-// man -l -- FILE, as a View runs it, below the reader's Views. It runs in the folder above the
-// page's section folder, where the files a page includes are found, as man-db does for the pages it
-// finds itself.
-commands::Command formatCommand(const PageFile& file)
-{
-    return {QStringLiteral("nice"),
-            {QStringLiteral("-n"), QString::number(FormatBatch::niceness), QStringLiteral("man"),
-             QStringLiteral("-l"), QStringLiteral("--"), file.path},
-            {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}},
-            FormatBatch::folderOf(file)};
-}
 
 } // namespace
 
@@ -177,7 +158,7 @@ void IndexUpdate::start()
                 }
                 plan(manFolders(result.output));
             });
-    m_manpath->start(manpathCommand(m_scope));
+    m_manpath->start(commands::manpathCommand(m_scope == Scope::System));
 }
 
 void IndexUpdate::startUnlessRecent()
@@ -363,7 +344,8 @@ void IndexUpdate::startMan(const PageFile& file, bool fallback)
     QTimer::singleShot(m_bounds.time, job->command, &commands::CommandJob::stop);
     connect(job->command, &commands::CommandJob::finished, this,
             [this, ended = job.get()](const commands::Result& result) { jobEnded(ended, result); });
-    job->command->start(formatCommand(file));
+    job->command->start(
+        commands::formatFileCommand(file.path, FormatBatch::folderOf(file), FormatBatch::niceness));
     m_jobs.push_back(std::move(job));
 }
 
