@@ -229,24 +229,24 @@ void IndexUpdate::plan(const QStringList& folders)
     inWriter([this, writer = m_writer, path, folders, anew, shared, system] {
         writer->setForEveryone(system);
         auto plan = writer->prepare(path, folders, anew, shared);
-        const QString problem = writer->problem();
         const bool elsewhere = writer->busyElsewhere();
-        QMetaObject::invokeMethod(this, [this, plan = std::move(plan), problem, elsewhere] {
+        QMetaObject::invokeMethod(this, [this, plan = std::move(plan), elsewhere] {
             if (m_finishing)
                 return;
-            if (!plan) {
+            if (!plan || !*plan) {
                 m_progress.elsewhere = elsewhere;
-                if (!elsewhere) {
-                    m_problem = tr("The index cannot be written: %1.").arg(problem);
+                if (!plan) {
+                    m_problem = tr("The index cannot be written: %1.").arg(plan.error().message);
                     m_progress.unwritable = true;
                 }
                 return finish();
             }
-            m_todo = std::move(plan->todo);
+            const IndexWriter::Plan& planned = **plan;
+            m_todo = planned.todo;
             m_next = 0;
-            m_progress.total = plan->total;
-            m_indexedBefore = m_progress.indexed = plan->total - int(m_todo.size());
-            m_progress.unformatted = plan->unformatted;
+            m_progress.total = planned.total;
+            m_indexedBefore = m_progress.indexed = planned.total - int(m_todo.size());
+            m_progress.unformatted = planned.unformatted;
             // Pages gone are taken out by now.
             ++m_progress.changes;
             m_sincePlan.start();
