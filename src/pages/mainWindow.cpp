@@ -309,8 +309,8 @@ void mainWindow::addNavigation()
             });
     connect(this, &mainWindow::pageShown, this,
             [this] { contents::PageOutline::of(editarea()->document())->complete(); });
-    // A shown page's references are links only to installed pages. The index is read once the
-    // page's last piece is painted: starting apropos would hold that paint up.
+    // A shown page's references are links only to installed pages. They are read once the page's
+    // last piece is painted: starting apropos would hold that paint up.
     connect(this, &mainWindow::pageShown, installed, [installed] {
         framework::afterPendingPaints(installed, [installed] { installed->load(); });
     });

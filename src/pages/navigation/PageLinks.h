@@ -28,7 +28,7 @@ class InstalledPages;
 // reference at the text cursor, chosen already), and Ctrl+Return at the text cursor, or Return
 // on a reference that selectNext or selectPrevious selected. The references on the screen are
 // marked as links. A reference to a page man does not find is told so. A reference to a page counts
-// when man finds the page: man-db's index tells at once, man itself when the index does not
+// when man finds the page: man-db's index tells at once, man itself when the listing does not
 // know the page. Web addresses go to the user's browser; a page's own sections ("see EXIT
 // STATUS below") are gone to in the page. References are looked for only in the line at hand,
 // so the size of the page costs nothing.
