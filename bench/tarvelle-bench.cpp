@@ -8,7 +8,7 @@
 #include "pages/contents/PageOutline.h"
 #include "pages/contents/SourceTerms.h"
 #include "pages/mainWindow.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 #include "pages/navigation/PageOffers.h"
 #include "pages/view/PageDecoder.h"
 
@@ -424,20 +424,21 @@ struct IndexLoad {
 // Reads this system's own index of pages, as the window does.
 IndexLoad indexLoad()
 {
-    const auto index = std::make_unique<pages::navigation::PageIndex>();
+    const auto installed = std::make_unique<pages::navigation::InstalledPages>();
     QTest::qWait(100);
     const double before = residentMb();
-    QSignalSpy loaded(index.get(), &pages::navigation::PageIndex::loaded);
+    QSignalSpy loaded(installed.get(), &pages::navigation::InstalledPages::loaded);
     const double cpuBefore = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
-    index->load();
+    installed->load();
     if (!loaded.wait(120000))
         qFatal("the index was not read");
     const double ms = timer.nsecsElapsed() / 1e6;
     const double guiMs = threadCpuMs() - cpuBefore;
     QTest::qWait(100);
-    return {ms, guiMs, index->size(), index->table().bytes() / 1048576.0, residentMb() - before};
+    return {ms, guiMs, installed->size(), installed->table().bytes() / 1048576.0,
+            residentMb() - before};
 }
 
 // Presses of Find with one pattern on the shown page: the median and the 95th percentile.
@@ -509,9 +510,9 @@ double completeKeystroke()
     holder.resize(800, 600);
     auto* field = new QLineEdit(&holder);
     field->setGeometry(223, 38, 200, 32);
-    pages::navigation::PageIndex index;
-    index.readListing(madeUpListing(25000));
-    new pages::navigation::PageOffers(field, &index);
+    pages::navigation::InstalledPages installed;
+    installed.readListing(madeUpListing(25000));
+    new pages::navigation::PageOffers(field, &installed);
     holder.show();
     if (!QTest::qWaitForWindowExposed(&holder))
         qFatal("the field did not appear");
@@ -522,9 +523,9 @@ double completeKeystroke()
 // painted again, with an index of made-up pages.
 Keystroke filterKeystroke(int pages)
 {
-    pages::navigation::PageIndex index;
-    index.readListing(madeUpListing(pages));
-    pages::allpages::AllPagesWindow window(&index, nullptr);
+    pages::navigation::InstalledPages installed;
+    installed.readListing(madeUpListing(pages));
+    pages::allpages::AllPagesWindow window(&installed, nullptr);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("the all-pages window did not appear");

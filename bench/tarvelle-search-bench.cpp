@@ -416,13 +416,16 @@ class IndexReader
     QSet<QString> filesWith(const QString& words)
     {
         QSet<QString> files;
-        m_index.textsWithWords(find::fulltext::WordQuery(words).asked(), [&](const auto& ranked) {
-            const qint64 text = ranked.text;
-            for (auto file = m_filesOf.constFind(text);
-                 file != m_filesOf.constEnd() && file.key() == text; ++file)
-                files.insert(*file);
-            return true;
-        });
+        const auto count = m_index.textsWithWords(
+            find::fulltext::WordQuery(words).asked(), [&](const auto& ranked) {
+                const qint64 text = ranked.text;
+                for (auto file = m_filesOf.constFind(text);
+                     file != m_filesOf.constEnd() && file.key() == text; ++file)
+                    files.insert(*file);
+                return true;
+            });
+        if (!count)
+            qFatal("cannot search the index: %s", qPrintable(count.error().message));
         return files;
     }
     bool holds(const QString& path) const { return m_textOf.contains(path); }
@@ -430,7 +433,7 @@ class IndexReader
     QString textOf(const QString& path)
     {
         const qint64 text = m_textOf.value(path, -1);
-        return text < 0 ? QString() : m_index.body(text).value_or(QString());
+        return text < 0 ? QString() : m_index.body(text).value_or(std::nullopt).value_or(QString());
     }
 
   private:

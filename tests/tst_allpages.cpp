@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/allpages/SectionRows.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -80,21 +80,21 @@ void AllPagesTest::filter_data()
     QTest::newRow("nothing") << "zzqx" << QStringList{};
 }
 
-// A small index of pages in many sections.
-void readSmallListing(pages::navigation::PageIndex& index)
+// A small listing of pages in many sections.
+void readSmallListing(pages::navigation::InstalledPages& installed)
 {
-    index.readListing("wish (tcl) - simple windowing shell\n"
-                      "printf (3) - formatted output conversion\n"
-                      "ls (1) - list directory contents\n"
-                      "SSL_read (3ssl) - read bytes from a TLS/SSL connection\n"
-                      "mount (8) - mount a filesystem\n"
-                      "stdio.h (0p) - standard buffered input/output\n"
-                      "Tk (n) - the Tk toolkit\n"
-                      "printf (1) - format and print data\n"
-                      "mytool (l) - a local tool\n"
-                      "lp (1) - send files to a printer\n"
-                      "intro (2) - introduction to system calls\n"
-                      "fprintf (3) - formatted output to a stream\n");
+    installed.readListing("wish (tcl) - simple windowing shell\n"
+                          "printf (3) - formatted output conversion\n"
+                          "ls (1) - list directory contents\n"
+                          "SSL_read (3ssl) - read bytes from a TLS/SSL connection\n"
+                          "mount (8) - mount a filesystem\n"
+                          "stdio.h (0p) - standard buffered input/output\n"
+                          "Tk (n) - the Tk toolkit\n"
+                          "printf (1) - format and print data\n"
+                          "mytool (l) - a local tool\n"
+                          "lp (1) - send files to a printer\n"
+                          "intro (2) - introduction to system calls\n"
+                          "fprintf (3) - formatted output to a stream\n");
 }
 
 QStringList AllPagesTest::shownRows(const AllPagesWindow& all)
@@ -110,9 +110,9 @@ void AllPagesTest::filter()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, rows);
-    pages::navigation::PageIndex index;
-    readSmallListing(index);
-    AllPagesWindow all(&index, nullptr);
+    pages::navigation::InstalledPages installed;
+    readSmallListing(installed);
+    AllPagesWindow all(&installed, nullptr);
     QAbstractItemModelTester tester(all.list()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTest::keyClicks(all.filterField(), typed);
@@ -178,9 +178,9 @@ void AllPagesTest::escapeCloses()
 // filter then works within it.
 void AllPagesTest::sectionTakenWhole()
 {
-    pages::navigation::PageIndex index;
-    readSmallListing(index);
-    AllPagesWindow all(&index, nullptr);
+    pages::navigation::InstalledPages installed;
+    readSmallListing(installed);
+    AllPagesWindow all(&installed, nullptr);
     all.show();
     QVERIFY(QTest::qWaitForWindowExposed(&all));
     QComboBox* sections = all.sectionChoice();
@@ -225,9 +225,9 @@ void AllPagesTest::keysGoFromSectionToSection()
 {
     QFETCH(QList<QKeyCombination>, keys);
     QFETCH(QString, page);
-    pages::navigation::PageIndex index;
-    readSmallListing(index);
-    AllPagesWindow all(&index, nullptr);
+    pages::navigation::InstalledPages installed;
+    readSmallListing(installed);
+    AllPagesWindow all(&installed, nullptr);
     // The keys reach the window the reader is in, not the main window's menus.
     all.show();
     all.activateWindow();

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "commands/CommandJob.h"
+#include "commands/CommandLines.h"
 #include "commands/ProcessGroups.h"
 
 #include <QPointer>
@@ -22,6 +23,8 @@ class CommandsTest : public QObject
     void stoppingEndsTheWholeGroup_data();
     void stoppingEndsTheWholeGroup();
     void wholeOutputIsBounded();
+    void formattingForTheIndex_data();
+    void formattingForTheIndex();
 };
 
 namespace
@@ -174,6 +177,39 @@ void CommandsTest::wholeOutputIsBounded()
     QCOMPARE(result.ending, commands::Result::Ending::Overflowed);
     QCOMPARE(result.program, QStringLiteral("sh"));
     QVERIFY(result.output.isEmpty());
+}
+
+void CommandsTest::formattingForTheIndex_data()
+{
+    QTest::addColumn<bool>("mandoc");
+    QTest::newRow("man") << false;
+    QTest::newRow("mandoc") << true;
+}
+
+// A page file is one argument whatever its name, and what it includes is found beside its
+// section folder, as man-db finds it.
+void CommandsTest::formattingForTheIndex()
+{
+    QFETCH(bool, mandoc);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("man1") && QDir(folder.path()).mkpath("man7"));
+    const QString page = folder.filePath("man1/-tarv page;.1");
+    QFile source(page);
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.write(".so man7/tarvpart.7\n") > 0);
+    source.close();
+    QFile part(folder.filePath("man7/tarvpart.7"));
+    QVERIFY(part.open(QIODevice::WriteOnly) &&
+            part.write(".TH TARVPART 7\n.SH NAME\ntarvpart \\- a part\n"
+                       ".SH DESCRIPTION\nA quince.\n") > 0);
+    part.close();
+
+    commands::CommandJob job;
+    job.keepWholeOutput();
+    job.start(mandoc ? commands::mandocCommand({page}, folder.path(), 10)
+                     : commands::formatFileCommand(page, folder.path(), 10));
+    const commands::Result result = runToEnd(job);
+    QVERIFY2(result.succeeded(), result.errorOutput.constData());
+    QVERIFY2(result.output.contains("quince"), result.output.constData());
 }
 
 TARVELLE_TEST_MAIN(CommandsTest)

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
 #include <QScrollBar>
 #include <functional>
@@ -20,7 +20,7 @@ class HistoryTest : public WindowTest
 void HistoryTest::backAndForward()
 {
     viewPage(window, "tarvlinks");
-    QTRY_VERIFY(window->findChild<pages::navigation::PageIndex*>()->isLoaded());
+    QTRY_VERIFY(window->findChild<pages::navigation::InstalledPages*>()->isLoaded());
     QScrollBar* scroll = window->editarea()->verticalScrollBar();
     // The reference followed is at the end: the page is scrolled down to it.
     PageArea* area = window->editarea();

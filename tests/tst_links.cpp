@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 #include "pages/navigation/PageLinks.h"
 #include "pages/navigation/PageReferences.h"
 #include "pages/text/PageNotice.h"
@@ -21,8 +21,8 @@ class LinksTest : public WindowTest
     void ctrlClickFollows();
     void pointerOverReferences();
     void contextMenuOffersThePage();
-    void pagesTheIndexDoesNotKnow_data();
-    void pagesTheIndexDoesNotKnow();
+    void pagesNotListed_data();
+    void pagesNotListed();
     void keyboardFollows();
     void referenceKeys_data();
     void referenceKeys();
@@ -73,8 +73,8 @@ QPoint LinksTest::pointOf(const QString& phrase, int offset) const
 void LinksTest::showLinksPage()
 {
     viewPage(window, "tarvlinks");
-    auto* index = window->findChild<pages::navigation::PageIndex*>();
-    QTRY_VERIFY(index->isLoaded());
+    auto* installed = window->findChild<pages::navigation::InstalledPages*>();
+    QTRY_VERIFY(installed->isLoaded());
 }
 
 void LinksTest::ctrlClickFollows_data()
@@ -167,26 +167,26 @@ void LinksTest::contextMenuOffersThePage()
     QVERIFY(!shown.isEmpty() || shown.wait());
 }
 
-void LinksTest::pagesTheIndexDoesNotKnow_data()
+void LinksTest::pagesNotListed_data()
 {
     QTest::addColumn<bool>("unindexedFolder");
-    QTest::addColumn<bool>("indexUnread");
+    QTest::addColumn<bool>("listingUnread");
     QTest::addColumn<QString>("phrase");
     QTest::addColumn<QString>("words");
     // tarvnowhere(1) is in a folder of MANPATH that mandb has not indexed.
     QTest::newRow("a folder not indexed") << true << false << "tarvnowhere(1)"
                                           << "1 tarvnowhere";
-    QTest::newRow("the index not read yet") << false << true << "tarvfix(1)"
-                                            << "1 tarvfix";
+    QTest::newRow("the listing not read yet") << false << true << "tarvfix(1)"
+                                              << "1 tarvfix";
     QTest::newRow("not a page at all") << false << false << "tarvnowhere(1)"
                                        << "";
 }
 
 // A reference to a page man finds is a link, whether or not man-db's index lists the page.
-void LinksTest::pagesTheIndexDoesNotKnow()
+void LinksTest::pagesNotListed()
 {
     QFETCH(bool, unindexedFolder);
-    QFETCH(bool, indexUnread);
+    QFETCH(bool, listingUnread);
     QFETCH(QString, phrase);
     QFETCH(QString, words);
     QTemporaryDir extra;
@@ -197,11 +197,11 @@ void LinksTest::pagesTheIndexDoesNotKnow()
     page.close();
     ScopedEnvironment manpath(
         "MANPATH", QFile::encodeName(pages.path() + (unindexedFolder ? ":" + extra.path() : "")));
-    // An apropos that never answers: the index is never read.
+    // An apropos that never answers: the listing is never read.
     QTemporaryDir tools;
     const Gate never(tools.filePath("gate"));
     writeTool(tools.path(), "apropos", "read _ < \"$(dirname \"$0\")/gate\"\n");
-    ScopedEnvironment path("PATH", indexUnread ? pathWithFirst(tools.path()) : qgetenv("PATH"));
+    ScopedEnvironment path("PATH", listingUnread ? pathWithFirst(tools.path()) : qgetenv("PATH"));
 
     viewPage(window, "tarvlinks");
     QSignalSpy shown(window, &mainWindow::pageShown);
@@ -215,7 +215,7 @@ void LinksTest::pagesTheIndexDoesNotKnow()
     }
     QVERIFY(shown.wait(20000));
     QCOMPARE(window->ManPageField()->text(), words);
-    QVERIFY(!window->findChild<pages::navigation::PageIndex*>()->isLoaded() || !indexUnread);
+    QVERIFY(!window->findChild<pages::navigation::InstalledPages*>()->isLoaded() || !listingUnread);
 }
 
 // With the text cursor on a reference, the Menu key offers it and Ctrl+Return follows it.

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -34,9 +34,9 @@ class OffersTest : public WindowTest
         QWidget* top = widget->window();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
     }
-    pages::navigation::PageIndex* index() const
+    pages::navigation::InstalledPages* installed() const
     {
-        return window->findChild<pages::navigation::PageIndex*>();
+        return window->findChild<pages::navigation::InstalledPages*>();
     }
 
     IndexedPages pages;
@@ -95,7 +95,7 @@ void OffersTest::offersAsYouType()
     QAbstractItemModelTester tester(list->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTest::keyClicks(field, typed);
-    QTRY_VERIFY(index()->isLoaded());
+    QTRY_VERIFY(installed()->isLoaded());
     QStringList shown;
     for (int row = 0; row < list->model()->rowCount(); ++row)
         shown.append(list->model()->index(row, 0).data().toString());
@@ -153,10 +153,10 @@ void OffersTest::notOfferedForNamesFromElsewhere()
         window->ManPageField()->setFocus(); // the page shown took it
     } else {
         window->ManPageField()->setText("tarvfix");
-        index()->load();
+        installed()->load();
     }
-    // The index arrives after the name, with the focus in the field.
-    QTRY_VERIFY(index()->isLoaded());
+    // The installed pages arrive after the name, with the focus in the field.
+    QTRY_VERIFY(installed()->isLoaded());
     QVERIFY(window->ManPageField()->hasFocus());
     QVERIFY(!shownOffers());
 }

@@ -328,10 +328,10 @@ void OpeningTest::updateIndexWithoutAWindow()
     const auto pages =
         find::fulltext::pageFiles(find::fulltext::manFolders(qgetenv("MANPATH")), going);
     find::fulltext::TextIndex index;
-    QVERIFY2(index.open(path, find::fulltext::TextIndex::Access::Read),
-             qPrintable(index.problem()));
-    QCOMPARE(index.files().value().size(), pages.size());
-    QCOMPARE(index.unformatted(), 0);
+    const auto opened = index.open(path, find::fulltext::TextIndex::Access::Read);
+    QVERIFY2(opened, opened ? "" : qPrintable(opened.error().message));
+    QCOMPARE(index.files()->size(), pages.size());
+    QCOMPARE(*index.unformatted(), 0);
     QVERIFY(!QFileInfo::exists(system ? cache + "/tarvelle/search-index.sqlite" : systemIndex));
 }
 
@@ -383,9 +383,9 @@ void OpeningTest::updateIndexStoppedBySignal()
     QVERIFY2(error.startsWith("tarvelle: stopped;") && error.count('\n') == 1, qPrintable(error));
     QVERIFY(::kill(firstLine(tools.filePath("formatting")).toInt(), 0) != 0);
     find::fulltext::TextIndex index;
-    QVERIFY2(index.open(path, find::fulltext::TextIndex::Access::Read),
-             qPrintable(index.problem()));
-    QCOMPARE(index.files().value().size(), size_t(2));
+    const auto opened = index.open(path, find::fulltext::TextIndex::Access::Read);
+    QVERIFY2(opened, opened ? "" : qPrintable(opened.error().message));
+    QCOMPARE(index.files()->size(), size_t(2));
 }
 
 // A user who cannot write the folder of the system's index reads it whole, leaves to it every
@@ -434,7 +434,7 @@ void OpeningTest::systemIndexReadByAnotherUser()
     find::fulltext::TextIndex index;
     QVERIFY(index.open(own.filePath("user/cache/tarvelle/search-index.sqlite"),
                        find::fulltext::TextIndex::Access::Read));
-    QCOMPARE(index.files().value().size(), size_t(0));
+    QCOMPARE(index.files()->size(), size_t(0));
     QCOMPARE(QDir(own.filePath("system")).entryList(QDir::Files), made);
 }
 

@@ -808,8 +808,11 @@ void SearchTest::damagedIndex()
     }
     file.close();
 
-    // Read, it is found damaged and made anew; searching finds the pages again after that.
+    // Read, it is found damaged, which is told, and made anew; searching finds the pages again
+    // after that.
     search("acorn");
+    const QString told = searchWindow()->Found()->text();
+    QVERIFY2(told.startsWith("The index cannot be read: "), qPrintable(told));
     QVERIFY(updated());
     if (IndexUpdate::instance()->progress().running)
         QVERIFY(updated());

@@ -61,7 +61,8 @@ void TextIndexTest::store(TextIndex& index, const QTemporaryDir& folder, const Q
                           const QString& description, const QString& body, const QString& terms)
 {
     const PageText text{name, description, name.toUpper() + "(1)\n\nNAME\n" + body, terms};
-    QVERIFY2(index.store(file(folder, name), text), qPrintable(index.problem()));
+    const auto stored = index.store(file(folder, name), text);
+    QVERIFY2(stored, stored ? "" : qPrintable(stored.error().message));
 }
 
 QStringList TextIndexTest::found(TextIndex& index, const QString& query)
@@ -69,11 +70,16 @@ QStringList TextIndexTest::found(TextIndex& index, const QString& query)
     QStringList names;
     const WordQuery words(query);
     const auto count = index.textsWithWords(words.asked(), [&](const auto& ranked) {
-        names.append(index.shownPage(ranked.text).value_or(find::fulltext::ShownPage{}).name);
+        names.append(index.shownPage(ranked.text)
+                         .value_or(std::nullopt)
+                         .value_or(find::fulltext::ShownPage{})
+                         .name);
         return true;
     });
-    if (!count || *count != names.size())
-        return {"failed: " + index.problem()};
+    if (!count)
+        return {"failed: " + count.error().message};
+    if (*count != names.size())
+        return {"failed: counted " + QString::number(*count)};
     return names;
 }
 
@@ -209,10 +215,10 @@ void TextIndexTest::wordsBrokenAtLineEnds()
     QCOMPARE(this->found(query), found ? QStringList{"tarvbroken"} : QStringList{});
     // The text kept is the page's own, as man showed it.
     QStringList bodies;
-    m_index.everyText(0, 1, [&](qint64, const QString& text) {
+    QVERIFY(m_index.everyText(0, 1, [&](qint64, const QString& text) {
         bodies.append(text);
         return true;
-    });
+    }));
     QCOMPARE(bodies.size(), 1);
     QVERIFY(bodies.first().endsWith(body));
 }
@@ -245,21 +251,23 @@ void TextIndexTest::stoppedWriterGoesOnNextTime()
     const QString path = m_folder->filePath("written.sqlite");
     find::fulltext::IndexWriter writer;
     QSignalSpy stopped(&writer, &find::fulltext::IndexWriter::stopped);
-    auto plan = writer.prepare(path, {manpath}, false);
-    QVERIFY(plan);
-    QCOMPARE(plan->todo.size(), size_t(2));
-    writer.store(plan->todo[0], output(plan->todo[0].name), true);
+    auto prepared = writer.prepare(path, {manpath}, false);
+    QVERIFY(prepared && *prepared);
+    std::vector<PageFile> todo = (*prepared)->todo;
+    QCOMPARE(todo.size(), size_t(2));
+    writer.store(todo[0], output(todo[0].name), true);
     writer.abandon();
     // What is handed over after the stop is not stored: it is formatted again next time.
-    writer.store(plan->todo[1], output(plan->todo[1].name), true);
+    writer.store(todo[1], output(todo[1].name), true);
     writer.finish();
     QCOMPARE(stopped.size(), 0);
 
-    plan = writer.prepare(path, {manpath}, false);
-    QVERIFY(plan);
-    QCOMPARE(plan->todo.size(), size_t(1));
-    QCOMPARE(plan->todo[0].name, QStringLiteral("tarvtwo"));
-    writer.store(plan->todo[0], output(plan->todo[0].name), true);
+    prepared = writer.prepare(path, {manpath}, false);
+    QVERIFY(prepared && *prepared);
+    todo = (*prepared)->todo;
+    QCOMPARE(todo.size(), size_t(1));
+    QCOMPARE(todo[0].name, QStringLiteral("tarvtwo"));
+    writer.store(todo[0], output(todo[0].name), true);
     writer.finish();
     TextIndex index;
     QVERIFY(index.open(path, TextIndex::Access::Read));

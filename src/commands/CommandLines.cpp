@@ -76,9 +76,33 @@ Command sourceCommand(const QStringList& files)
                                        files};
 }
 
-Command indexCommand()
+Command listingCommand()
 {
     return {QStringLiteral("apropos"), {QStringLiteral("-l"), QStringLiteral(".")}};
+}
+
+Command manpathCommand(bool system)
+{
+    return {QStringLiteral("manpath"), system ? QStringList{QStringLiteral("-g")} : QStringList{}};
+}
+
+Command formatFileCommand(const QString& file, const QString& folder, int niceness)
+{
+    return {QStringLiteral("nice"),
+            {QStringLiteral("-n"), QString::number(niceness), QStringLiteral("man"),
+             QStringLiteral("-l"), QStringLiteral("--"), file},
+            {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}},
+            folder};
+}
+
+Command mandocCommand(const QStringList& files, const QString& folder, int niceness)
+{
+    return {QStringLiteral("nice"),
+            QStringList{QStringLiteral("-n"), QString::number(niceness), QStringLiteral("mandoc"),
+                        QStringLiteral("-T"), QStringLiteral("utf8"), QStringLiteral("--")} +
+                files,
+            {},
+            folder};
 }
 
 } // namespace commands

@@ -32,6 +32,18 @@ Command sourceFilesCommand(const QString& pageName);
 Command sourceCommand(const QStringList& files);
 
 // apropos -l .: every page in man-db's index, one a line, with its whole description.
-Command indexCommand();
+Command listingCommand();
+
+// manpath, or manpath -g for the system (the folders the configuration names for every user, no
+// user's MANPATH): the folders man searches, "/usr/local/man:/usr/share/man".
+Command manpathCommand(bool system);
+
+// Formatting for the search index, below the reader's Views (nice -n niceness), in folder: the
+// folder above the pages' section folder, where the files a page includes are found, as man-db
+// does for the pages it finds itself.
+// nice -n NICENESS man -l -- FILE: the page file as a View shows it, with its emphasis.
+Command formatFileCommand(const QString& file, const QString& folder, int niceness);
+// nice -n NICENESS mandoc -T utf8 -- FILES: the files' pages as text, one after another.
+Command mandocCommand(const QStringList& files, const QString& folder, int niceness);
 
 } // namespace commands

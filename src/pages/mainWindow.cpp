@@ -10,9 +10,9 @@
 #include "icoman.h"
 #include "pages/contents/ContentsPanel.h"
 #include "pages/contents/PageOutline.h"
+#include "pages/navigation/InstalledPages.h"
 #include "pages/navigation/PageAddress.h"
 #include "pages/navigation/PageDrops.h"
-#include "pages/navigation/PageIndex.h"
 #include "pages/navigation/PageLinks.h"
 #include "pages/navigation/PageOffers.h"
 #include "pages/text/PageNotice.h"
@@ -291,12 +291,12 @@ void mainWindow::followWindowSize()
 // offered while typing.
 void mainWindow::addNavigation()
 {
-    auto* index = new navigation::PageIndex(this);
-    auto* links = new navigation::PageLinks(editarea(), index);
+    auto* installed = new navigation::InstalledPages(this);
+    auto* links = new navigation::PageLinks(editarea(), installed);
     connect(links, &navigation::PageLinks::pageFollowed, this, &mainWindow::viewPage);
     auto* drops = new navigation::PageDrops(this, {ManPageField(), editarea()->viewport()});
     connect(drops, &navigation::PageDrops::dropped, this, &mainWindow::viewPage);
-    new navigation::PageOffers(ManPageField(), index);
+    new navigation::PageOffers(ManPageField(), installed);
     // The page's outline is made while the page arrives; it knows the words whose source it
     // reads when its entries are wanted.
     connect(editarea(), &PageArea::appended, this,
@@ -309,10 +309,11 @@ void mainWindow::addNavigation()
             });
     connect(this, &mainWindow::pageShown, this,
             [this] { contents::PageOutline::of(editarea()->document())->complete(); });
-    // A shown page's references are links only to installed pages. The index is read once the
-    // page's last piece is painted: starting apropos would hold that paint up.
-    connect(this, &mainWindow::pageShown, index,
-            [index] { framework::afterPendingPaints(index, [index] { index->load(); }); });
+    // A shown page's references are links only to installed pages. They are read once the page's
+    // last piece is painted: starting apropos would hold that paint up.
+    connect(this, &mainWindow::pageShown, installed, [installed] {
+        framework::afterPendingPaints(installed, [installed] { installed->load(); });
+    });
 
     // The mouse's side buttons reach whichever control is under the pointer.
     qApp->installEventFilter(this);

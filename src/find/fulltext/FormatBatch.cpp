@@ -1,5 +1,7 @@
 #include "FormatBatch.h"
 
+#include "commands/CommandLines.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -134,11 +136,10 @@ bool FormatBatch::prepare()
 
 commands::Command FormatBatch::command() const
 {
-    QStringList arguments{QStringLiteral("-n"), QString::number(niceness), QStringLiteral("mandoc"),
-                          QStringLiteral("-T"), QStringLiteral("utf8"),    QStringLiteral("--")};
+    QStringList files;
     for (size_t at = 0; at < m_files.size(); ++at)
-        arguments << includer(at) << sentinelPath();
-    return {QStringLiteral("nice"), arguments, {}, folderOf(m_files.front())};
+        files << includer(at) << sentinelPath();
+    return commands::mandocCommand(files, folderOf(m_files.front()), niceness);
 }
 
 bool FormatBatch::feed(const QByteArray& bytes)

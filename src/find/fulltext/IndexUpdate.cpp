@@ -4,6 +4,7 @@
 #include "IndexWriter.h"
 #include "TextIndex.h"
 #include "commands/CommandJob.h"
+#include "commands/CommandLines.h"
 #include "commands/CommandProblem.h"
 #include "framework/AfterPaints.h"
 #include "pages/mainWindow.h"
@@ -37,26 +38,6 @@ constexpr int mostQueued = 200;
 constexpr int changeSettlesMs = 3000;
 // The pace of an update is told once it has gone on this long.
 constexpr qint64 paceKnownMs = 3000;
-
-// The system's folders are those the configuration names for everyone: no user's MANPATH.
-commands::Command manpathCommand(IndexUpdate::Scope scope)
-{
-    if (scope == IndexUpdate::Scope::System)
-        return {QStringLiteral("manpath"), {QStringLiteral("-g")}};
-    return {QStringLiteral("manpath"), {}};
-}
-
-// man -l -- FILE, as a View runs it, below the reader's Views. It runs in the folder above the
-// page's section folder, where the files a page includes are found, as man-db does for the pages it
-// finds itself.
-commands::Command formatCommand(const PageFile& file)
-{
-    return {QStringLiteral("nice"),
-            {QStringLiteral("-n"), QString::number(FormatBatch::niceness), QStringLiteral("man"),
-             QStringLiteral("-l"), QStringLiteral("--"), file.path},
-            {{QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("1")}},
-            FormatBatch::folderOf(file)};
-}
 
 } // namespace
 
@@ -177,7 +158,7 @@ void IndexUpdate::start()
                 }
                 plan(manFolders(result.output));
             });
-    m_manpath->start(manpathCommand(m_scope));
+    m_manpath->start(commands::manpathCommand(m_scope == Scope::System));
 }
 
 void IndexUpdate::startUnlessRecent()
@@ -248,24 +229,24 @@ void IndexUpdate::plan(const QStringList& folders)
     inWriter([this, writer = m_writer, path, folders, anew, shared, system] {
         writer->setForEveryone(system);
         auto plan = writer->prepare(path, folders, anew, shared);
-        const QString problem = writer->problem();
         const bool elsewhere = writer->busyElsewhere();
-        QMetaObject::invokeMethod(this, [this, plan = std::move(plan), problem, elsewhere] {
+        QMetaObject::invokeMethod(this, [this, plan = std::move(plan), elsewhere] {
             if (m_finishing)
                 return;
-            if (!plan) {
+            if (!plan || !*plan) {
                 m_progress.elsewhere = elsewhere;
-                if (!elsewhere) {
-                    m_problem = tr("The index cannot be written: %1.").arg(problem);
+                if (!plan) {
+                    m_problem = tr("The index cannot be written: %1.").arg(plan.error().message);
                     m_progress.unwritable = true;
                 }
                 return finish();
             }
-            m_todo = std::move(plan->todo);
+            const IndexWriter::Plan& planned = **plan;
+            m_todo = planned.todo;
             m_next = 0;
-            m_progress.total = plan->total;
-            m_indexedBefore = m_progress.indexed = plan->total - int(m_todo.size());
-            m_progress.unformatted = plan->unformatted;
+            m_progress.total = planned.total;
+            m_indexedBefore = m_progress.indexed = planned.total - int(m_todo.size());
+            m_progress.unformatted = planned.unformatted;
             // Pages gone are taken out by now.
             ++m_progress.changes;
             m_sincePlan.start();
@@ -363,7 +344,8 @@ void IndexUpdate::startMan(const PageFile& file, bool fallback)
     QTimer::singleShot(m_bounds.time, job->command, &commands::CommandJob::stop);
     connect(job->command, &commands::CommandJob::finished, this,
             [this, ended = job.get()](const commands::Result& result) { jobEnded(ended, result); });
-    job->command->start(formatCommand(file));
+    job->command->start(
+        commands::formatFileCommand(file.path, FormatBatch::folderOf(file), FormatBatch::niceness));
     m_jobs.push_back(std::move(job));
 }
 

@@ -161,12 +161,17 @@ IndexWriter::~IndexWriter()
     finish();
 }
 
-std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
-                                                      const QStringList& folders, bool anew,
-                                                      const QString& shared)
+Expected<std::optional<IndexWriter::Plan>> IndexWriter::prepare(const QString& path,
+                                                                const QStringList& folders,
+                                                                bool anew, const QString& shared)
 {
+    using Prepared = Expected<std::optional<Plan>>;
+    const Prepared nothing = std::optional<Plan>();
+    auto failed = [this, &nothing](const IndexProblem& problem) {
+        failWith(problem);
+        return m_abandoned ? nothing : Prepared(problem);
+    };
     m_failed = m_busyElsewhere = false;
-    m_lockProblem.clear();
     m_stored = m_committed = 0;
     if (m_path != path)
         finish();
@@ -174,28 +179,30 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     if (!m_lock) {
         QDir().mkpath(QFileInfo(m_path).path());
         const QString lockPath = m_path + QStringLiteral(".lock");
-        if (QFileInfo(lockPath).isSymLink()) {
-            m_lockProblem = tr("%1 is a symbolic link").arg(lockPath);
-            return std::nullopt;
-        }
+        if (QFileInfo(lockPath).isSymLink())
+            return IndexProblem{tr("%1 is a symbolic link").arg(lockPath)};
         m_lock = std::make_unique<QLockFile>(lockPath);
         // Held for a whole build: only a copy that is gone leaves a stale lock.
         m_lock->setStaleLockTime(0);
         if (!takeLock(*m_lock, lockPath)) {
             m_busyElsewhere = m_lock->error() == QLockFile::LockFailedError;
             m_lock.reset();
-            if (!m_busyElsewhere)
-                m_index.open(m_path, TextIndex::Access::Write); // for its problem
-            return std::nullopt;
+            if (m_busyElsewhere)
+                return nothing;
+            // Opening it tells why it cannot be written.
+            const Expected<void> opened = m_index.open(m_path, TextIndex::Access::Write);
+            return opened ? IndexProblem{} : opened.error();
         }
     }
     if (anew) {
         m_index.close();
         TextIndex::removeFiles(m_path);
     }
-    if (!m_index.isOpen() && !m_index.open(m_path, TextIndex::Access::Write)) {
-        m_lock.reset();
-        return std::nullopt;
+    if (!m_index.isOpen()) {
+        if (const Expected<void> opened = m_index.open(m_path, TextIndex::Access::Write); !opened) {
+            m_lock.reset();
+            return opened.error();
+        }
     }
     // At the end of the application, a statement stops where it is.
     m_index.stopWhen(&m_abandoned);
@@ -204,7 +211,7 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
 
     std::vector<PageFile> found = pageFiles(folders, m_abandoned);
     if (m_abandoned)
-        return std::nullopt;
+        return nothing;
     const int listed = int(found.size());
     leaveShared(found, shared);
     QHash<QString, size_t> byPath;
@@ -212,23 +219,22 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
     for (size_t at = 0; at < found.size(); ++at)
         byPath.insert(found[at].path, at);
     std::vector<bool> unchanged(found.size());
-    const auto files = m_index.begin() ? m_index.files() : std::nullopt;
-    if (!files) {
-        failWith();
-        return std::nullopt;
-    }
+    if (const Expected<void> begun = m_index.begin(); !begun)
+        return failed(begun.error());
+    const Expected<std::vector<KnownFile>> files = m_index.files();
+    if (!files)
+        return failed(files.error());
     qsizetype removed = 0;
     for (const KnownFile& known : *files) {
         if (m_abandoned) {
-            m_index.commit();
-            return std::nullopt;
+            // What was taken out stays out; a failure shows at the next update.
+            static_cast<void>(m_index.commit());
+            return nothing;
         }
         const auto at = byPath.constFind(known.path);
         if (at == byPath.cend()) {
-            if (!m_index.remove(known.path)) {
-                failWith();
-                return std::nullopt;
-            }
+            if (const Expected<void> taken = m_index.remove(known.path); !taken)
+                return failed(taken.error());
             ++removed;
         } else {
             const PageFile& file = found[*at];
@@ -236,23 +242,21 @@ std::optional<IndexWriter::Plan> IndexWriter::prepare(const QString& path,
                              file.words == known.words;
         }
     }
-    if (!m_index.commit()) {
-        failWith();
-        return std::nullopt;
-    }
+    if (const Expected<void> committed = m_index.commit(); !committed)
+        return failed(committed.error());
     // A disk too full for that keeps the file as it is: pages are still stored in its free room.
-    m_index.shrink(removed > 0 && removed * 4 >= qsizetype(files->size()));
+    static_cast<void>(m_index.shrink(removed > 0 && removed * 4 >= qsizetype(files->size())));
     if (m_abandoned)
-        return std::nullopt;
+        return nothing;
     Plan plan;
     plan.total = listed;
-    plan.unformatted = m_index.unformatted() + m_sharedUnformatted;
+    plan.unformatted = m_index.unformatted().value_or(0) + m_sharedUnformatted;
     for (size_t at = 0; at < found.size(); ++at)
         if (!unchanged[at])
             plan.todo.push_back(found[at]);
     if (!plan.todo.empty())
         putInIndexingOrder(plan.todo, found, commandsOnPath());
-    return plan;
+    return std::optional(std::move(plan));
 }
 
 void IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& shared)
@@ -265,7 +269,7 @@ void IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& share
     if (!index.open(shared, TextIndex::Access::Read))
         return;
     index.stopWhen(&m_abandoned);
-    const auto files = index.files();
+    const Expected<std::vector<KnownFile>> files = index.files();
     if (!files)
         return;
     QHash<QString, const KnownFile*> held;
@@ -281,7 +285,7 @@ void IndexWriter::leaveShared(std::vector<PageFile>& found, const QString& share
     };
     const auto kept = std::remove_if(found.begin(), found.end(), sharedAsIs);
     if (kept != found.end())
-        m_sharedUnformatted = index.unformatted();
+        m_sharedUnformatted = index.unformatted().value_or(0);
     found.erase(kept, found.end());
 }
 
@@ -291,8 +295,8 @@ bool IndexWriter::inTransaction()
         return false;
     if (m_sinceBegin.isValid())
         return true;
-    if (!m_index.begin()) {
-        failWith();
+    if (const Expected<void> begun = m_index.begin(); !begun) {
+        failWith(begun.error());
         return false;
     }
     m_sinceBegin.start();
@@ -313,8 +317,8 @@ void IndexWriter::store(const PageFile& file, const QByteArray& output, bool for
             text->terms = definedTerms(file.path);
         }
     }
-    if (!m_index.store(file, text))
-        return failWith();
+    if (const Expected<void> stored = m_index.store(file, text); !stored)
+        return failWith(stored.error());
     ++m_stored;
     commitSoon();
 }
@@ -323,8 +327,8 @@ void IndexWriter::storeLink(const PageFile& file)
 {
     if (m_abandoned || !inTransaction())
         return;
-    if (!m_index.storeLike(file, file.linkTo))
-        return failWith();
+    if (const Expected<void> stored = m_index.storeLike(file, file.linkTo); !stored)
+        return failWith(stored.error());
     ++m_stored;
     commitSoon();
 }
@@ -343,10 +347,10 @@ void IndexWriter::commit()
     if (!m_sinceBegin.isValid() || m_failed)
         return;
     m_sinceBegin.invalidate();
-    if (!m_index.commit())
-        return failWith();
+    if (const Expected<void> done = m_index.commit(); !done)
+        return failWith(done.error());
     m_committed = m_stored;
-    emit committed(m_committed, m_index.unformatted() + m_sharedUnformatted);
+    emit committed(m_committed, m_index.unformatted().value_or(0) + m_sharedUnformatted);
 }
 
 void IndexWriter::finish()
@@ -358,19 +362,19 @@ void IndexWriter::finish()
     // An optimization cut short by a stop leaves the index as it was.
     if (m_committed >= optimizeAfter && !m_failed && !m_abandoned && m_index.isOpen()) {
         m_index.stopWhen(&m_abandoned);
-        m_index.optimize();
+        static_cast<void>(m_index.optimize());
     }
     if (m_abandoned)
         m_index.keepLogOnClose();
     else if (m_forEveryone && m_index.isOpen())
-        m_index.foldLog();
+        static_cast<void>(m_index.foldLog()); // readers kept it: the next writer folds it
     m_index.close();
     m_lock.reset();
     m_stored = m_committed = 0;
     m_abandoned = false;
 }
 
-void IndexWriter::failWith()
+void IndexWriter::failWith(const IndexProblem& problem)
 {
     m_failed = true;
     m_sinceBegin.invalidate();
@@ -378,11 +382,9 @@ void IndexWriter::failWith()
     // A statement stopped by a stop is no failure to tell.
     if (m_abandoned)
         return;
-    const QString problem = m_index.problem();
-    const bool damaged = m_index.damaged();
     m_index.close();
     m_lock.reset();
-    emit stopped(problem, damaged);
+    emit stopped(problem.message, problem.damaged);
 }
 
 PageText IndexWriter::readPage(const QString& body, const QString& fileName)

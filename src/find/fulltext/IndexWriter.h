@@ -33,12 +33,11 @@ class IndexWriter : public QObject
     ~IndexWriter() override;
 
     // Takes the index at path for this copy of the program, made anew if asked, and lists what
-    // is to do; nothing when another copy is writing (busyElsewhere), the index cannot be
-    // written (problem) or the writer was abandoned. The pages that the index at shared (the
-    // system's) holds as they are now are left to it: they count as indexed, and the index at
-    // path keeps none of them.
-    std::optional<Plan> prepare(const QString& path, const QStringList& folders, bool anew,
-                                const QString& shared = {});
+    // is to do; nothing when another copy is writing (busyElsewhere) or the writer was
+    // abandoned. The pages that the index at shared (the system's) holds as they are now are
+    // left to it: they count as indexed, and the index at path keeps none of them.
+    Expected<std::optional<Plan>> prepare(const QString& path, const QStringList& folders,
+                                          bool anew, const QString& shared = {});
     // The index is read by every user of the machine: its log stays beside it.
     void setForEveryone(bool forEveryone) { m_forEveryone = forEveryone; }
     // What man wrote for a file: its text, or nothing when man could not format it.
@@ -52,9 +51,6 @@ class IndexWriter : public QObject
     void abandon() { m_abandoned = true; }
 
     bool busyElsewhere() const { return m_busyElsewhere; }
-    QString problem() const { return m_lockProblem.isEmpty() ? m_index.problem() : m_lockProblem; }
-    bool damaged() const { return m_index.damaged(); }
-    bool failed() const { return m_failed; }
 
     // The page's names and description, from its first section (NAME).
     static PageText readPage(const QString& body, const QString& fileName);
@@ -71,12 +67,12 @@ class IndexWriter : public QObject
     bool inTransaction();
     void commitSoon();
     void commit();
-    void failWith();
+    // Stops storing, and tells why unless the writer was abandoned.
+    void failWith(const IndexProblem& problem);
 
     QString m_path;
     TextIndex m_index;
     std::unique_ptr<QLockFile> m_lock;
-    QString m_lockProblem;
     QElapsedTimer m_sinceBegin;
     bool m_open = false;
     bool m_forEveryone = false;

@@ -320,7 +320,7 @@ void SearchAllPagesWindow::ended(const SearchEnd& end)
     m_end = end;
     showFound();
     // A damaged index is made anew; the next search finds what it holds by then.
-    if (end.damaged)
+    if (end.problem && end.problem->damaged)
         IndexUpdate::instance()->rebuild();
     if (!renewal)
         emit searchEnded();
@@ -366,8 +366,8 @@ void SearchAllPagesWindow::showFound()
         text += QLatin1Char(' ') + tr("%1 pages need too much backtracking to be searched to "
                                       "the end.")
                                        .arg(number(end.unfinished));
-    if (!end.problem.isEmpty())
-        text = tr("The index cannot be read: %1").arg(end.problem);
+    if (end.problem)
+        text = tr("The index cannot be read: %1").arg(end.problem->message);
     using Refusal = SearchEnd::Refusal;
     if (end.refusal == Refusal::NoWords)
         text = tr("Type words of letters or digits.");

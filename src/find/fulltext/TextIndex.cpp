@@ -270,9 +270,9 @@ void TextIndex::keepLogFiles()
         sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
-bool TextIndex::foldLog()
+Expected<void> TextIndex::foldLog()
 {
-    return m_db && exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return outcome(m_db && exec("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void TextIndex::removeFiles(const QString& path)
@@ -305,7 +305,21 @@ bool TextIndex::exec(const char* sql)
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
 }
 
-bool TextIndex::open(const QString& given, Access access)
+template <class T> Expected<T> TextIndex::outcome(bool ran, T value)
+{
+    if (ran)
+        return Expected<T>(std::move(value));
+    return problem();
+}
+
+Expected<void> TextIndex::outcome(bool ran)
+{
+    if (ran)
+        return {};
+    return problem();
+}
+
+Expected<void> TextIndex::open(const QString& given, Access access)
 {
     close();
     m_problem.clear();
@@ -313,11 +327,11 @@ bool TextIndex::open(const QString& given, Access access)
     const bool writing = access == Access::Write;
     if (writing && !QDir().mkpath(QFileInfo(given).path())) {
         const int error = errno;
-        return fail(tr("The folder %1 cannot be made (%2)")
-                        .arg(QFileInfo(given).path(), systemWords(error)));
+        return outcome(fail(tr("The folder %1 cannot be made (%2)")
+                                .arg(QFileInfo(given).path(), systemWords(error))));
     }
     if (!writing && !QFileInfo::exists(given))
-        return fail(tr("There is no index yet"));
+        return outcome(fail(tr("There is no index yet")));
     const QString path = m_path = resolved(given);
 
     auto connect = [&](const QByteArray& name, int flags) {
@@ -340,18 +354,20 @@ bool TextIndex::open(const QString& given, Access access)
     const QByteArray name = QFile::encodeName(path);
     const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (!connect(name, flags | SQLITE_OPEN_NOFOLLOW))
-        return false;
+        return problem();
     const Check check = usable();
     if (check == Check::Usable)
-        return true;
+        return {};
     if (writing && check == Check::Stale) {
         removeFiles(path);
-        return connect(name, flags | SQLITE_OPEN_NOFOLLOW) && usable() == Check::Usable;
+        return outcome(connect(name, flags | SQLITE_OPEN_NOFOLLOW) && usable() == Check::Usable);
     }
-    return !writing && check == Check::Failed && openAsItStands(path);
+    if (!writing && check == Check::Failed)
+        return openAsItStands(path);
+    return problem();
 }
 
-bool TextIndex::openAsItStands(const QString& given)
+Expected<void> TextIndex::openAsItStands(const QString& given)
 {
     const QString path = m_path = resolved(given);
     close();
@@ -366,12 +382,12 @@ bool TextIndex::openAsItStands(const QString& given)
             nullptr) != SQLITE_OK) {
         fail();
         close();
-        return false;
+        return problem();
     }
     if (verify(path, false) == Check::Usable)
-        return true;
+        return {};
     close();
-    return false;
+    return problem();
 }
 
 TextIndex::Check TextIndex::verify(const QString& path, bool writing)
@@ -442,10 +458,10 @@ bool TextIndex::create()
            exec("COMMIT");
 }
 
-bool TextIndex::shrink(bool merge)
+Expected<void> TextIndex::shrink(bool merge)
 {
     if (merge && !exec("INSERT INTO words(words) VALUES('optimize')"))
-        return false;
+        return problem();
     auto pragma = [this](const char* sql) {
         Statement statement(*this, sql);
         return statement.next() ? std::optional(statement.integer(0)) : std::nullopt;
@@ -454,20 +470,20 @@ bool TextIndex::shrink(bool merge)
     const auto pages = pragma("PRAGMA page_count");
     const auto vacuum = pragma("PRAGMA auto_vacuum");
     if (!free || !pages || !vacuum)
-        return false;
+        return problem();
     if (*free * 4 < *pages)
-        return true;
+        return {};
     constexpr int incremental = 2;
     if (*vacuum == incremental ? !exec("PRAGMA incremental_vacuum")
                                : !exec("PRAGMA auto_vacuum=INCREMENTAL") || !exec("VACUUM"))
-        return false;
+        return problem();
     // In write-ahead logging, the file is cut at a checkpoint, which waits for no reader.
-    return exec("PRAGMA wal_checkpoint(PASSIVE)");
+    return outcome(exec("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
-bool TextIndex::optimize()
+Expected<void> TextIndex::optimize()
 {
-    return exec("INSERT INTO words(words) VALUES('optimize')") && exec("PRAGMA optimize");
+    return outcome(exec("INSERT INTO words(words) VALUES('optimize')") && exec("PRAGMA optimize"));
 }
 
 void TextIndex::stopWhen(const std::atomic_bool* abandoned)
@@ -477,14 +493,14 @@ void TextIndex::stopWhen(const std::atomic_bool* abandoned)
                                  const_cast<std::atomic_bool*>(abandoned));
 }
 
-bool TextIndex::begin()
+Expected<void> TextIndex::begin()
 {
-    return exec("BEGIN IMMEDIATE");
+    return outcome(exec("BEGIN IMMEDIATE"));
 }
 
-bool TextIndex::commit()
+Expected<void> TextIndex::commit()
 {
-    return exec("COMMIT");
+    return outcome(exec("COMMIT"));
 }
 
 void TextIndex::rollback()
@@ -493,14 +509,14 @@ void TextIndex::rollback()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::optional<std::vector<KnownFile>> TextIndex::files()
+Expected<std::vector<KnownFile>> TextIndex::files()
 {
     std::vector<KnownFile> known;
     Statement statement(*this, "SELECT path, modified, size, words FROM files");
     while (statement.next())
         known.push_back(
             {statement.text(0), statement.integer(1), statement.integer(2), statement.text(3)});
-    return statement.failed() ? std::nullopt : std::optional(std::move(known));
+    return outcome(!statement.failed(), std::move(known));
 }
 
 std::optional<qint64> TextIndex::textOf(const QString& path)
@@ -511,7 +527,7 @@ std::optional<qint64> TextIndex::textOf(const QString& path)
                                                     : std::nullopt;
 }
 
-bool TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
+Expected<void> TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
 {
     const std::optional<qint64> earlier = textOf(file.path);
     std::optional<qint64> id;
@@ -527,30 +543,30 @@ bool TextIndex::store(const PageFile& file, const std::optional<PageText>& text)
             id = same.integer(0);
         } else {
             if (same.failed())
-                return false;
+                return problem();
             Statement insert(*this, "INSERT INTO texts(digest, names, description, body, terms) "
                                     "VALUES(?, ?, ?, ?, ?)");
             insert.bind(1, digest).bind(2, text->names).bind(3, text->description);
             insert.bind(4, packed(text->body)).bind(5, text->terms);
             if (!insert.run())
-                return false;
+                return problem();
             id = sqlite3_last_insert_rowid(m_db);
             Statement words(*this, "INSERT INTO words(rowid, names, description, terms, body) "
                                    "VALUES(?, ?, ?, ?, ?)");
             words.bind(1, *id).bind(2, text->names).bind(3, text->description);
             words.bind(4, text->terms).bind(5, indexedBody(text->body));
             if (!words.run())
-                return false;
+                return problem();
         }
     }
     Statement upsert(*this, "INSERT OR REPLACE INTO files(path, modified, size, name, section, "
                             "words, link, text) VALUES(?, ?, ?, ?, ?, ?, 0, ?)");
     upsert.bind(1, file.path).bind(2, file.modified).bind(3, file.size).bind(4, file.name);
     upsert.bind(5, file.section).bind(6, file.words).bind(7, id);
-    return upsert.run() && (!earlier || earlier == id || release(*earlier));
+    return outcome(upsert.run() && (!earlier || earlier == id || release(*earlier)));
 }
 
-bool TextIndex::storeLike(const PageFile& file, const QString& shownLike)
+Expected<void> TextIndex::storeLike(const PageFile& file, const QString& shownLike)
 {
     const std::optional<qint64> earlier = textOf(file.path);
     const std::optional<qint64> id = textOf(shownLike);
@@ -558,15 +574,15 @@ bool TextIndex::storeLike(const PageFile& file, const QString& shownLike)
                             "words, link, text) VALUES(?, ?, ?, ?, ?, ?, 1, ?)");
     upsert.bind(1, file.path).bind(2, file.modified).bind(3, file.size).bind(4, file.name);
     upsert.bind(5, file.section).bind(6, file.words).bind(7, id);
-    return upsert.run() && (!earlier || earlier == id || release(*earlier));
+    return outcome(upsert.run() && (!earlier || earlier == id || release(*earlier)));
 }
 
-bool TextIndex::remove(const QString& path)
+Expected<void> TextIndex::remove(const QString& path)
 {
     const std::optional<qint64> earlier = textOf(path);
     Statement statement(*this, "DELETE FROM files WHERE path=?");
     statement.bind(1, path);
-    return statement.run() && (!earlier || release(*earlier));
+    return outcome(statement.run() && (!earlier || release(*earlier)));
 }
 
 // A text no file shows any more goes, with its words.
@@ -592,10 +608,11 @@ bool TextIndex::release(qint64 text)
     return words.run() && remove.run();
 }
 
-int TextIndex::unformatted()
+Expected<int> TextIndex::unformatted()
 {
     Statement statement(*this, "SELECT count(*) FROM files WHERE text IS NULL");
-    return statement.next() ? int(statement.integer(0)) : 0;
+    const bool counted = statement.next();
+    return outcome(counted, counted ? int(statement.integer(0)) : 0);
 }
 
 // For each text, the page shown for it, as much as a ranking asks of it.
@@ -690,14 +707,14 @@ bool namesOne(QStringView names, const QStringList& words)
 
 } // namespace
 
-std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
-                                                const std::function<bool(const RankedText&)>& take)
+Expected<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
+                                           const std::function<bool(const RankedText&)>& take)
 {
     m_problem.clear();
     m_damaged = false;
     const std::shared_ptr<const Catalogue> catalogue = this->catalogue();
     if (!catalogue)
-        return std::nullopt;
+        return problem();
     // The families of generated pages, unless the query names them.
     std::vector<bool> generated(catalogue->sizes.size());
     for (size_t family = 0; family < generated.size(); ++family)
@@ -734,7 +751,7 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
             ? std::optional<QSet<qint64>>(std::in_place)
             : holding(QStringLiteral("{names} : (%1)").arg(anyWord.join(QStringLiteral(" OR "))));
     if (!defining || !naming)
-        return std::nullopt;
+        return problem();
     struct Found {
         bool generated;
         bool named;
@@ -757,8 +774,8 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
         found.push_back(
             {shown.family >= 0 && generated[size_t(shown.family)], named, statement.real(1), text});
     }
-    if (statement.failed() || !problem().isEmpty())
-        return std::nullopt;
+    if (statement.failed() || !m_problem.isEmpty())
+        return problem();
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tuple(a.generated, !a.named, a.score) <
                std::tuple(b.generated, !b.named, b.score);
@@ -777,8 +794,8 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
                 after.push_back(ranked);
             else if (ranked.defines = true; !take(ranked))
                 return qint64(found.size());
-            if (!problem().isEmpty())
-                return std::nullopt;
+            if (!m_problem.isEmpty())
+                return problem();
         }
         for (const RankedText& text : after)
             if (!take(text))
@@ -796,8 +813,8 @@ QString TextIndex::names(qint64 text)
 
 bool TextIndex::shownNamed(qint64 text, const QStringList& words)
 {
-    const std::optional<ShownPage> page = shownPage(text);
-    return page && words.contains(page->name.toLower());
+    const Expected<std::optional<ShownPage>> page = shownPage(text);
+    return page && *page && words.contains((*page)->name.toLower());
 }
 
 bool TextIndex::defines(qint64 text, const QString& term)
@@ -814,22 +831,24 @@ bool TextIndex::defines(qint64 text, const QString& term)
     return false;
 }
 
-bool TextIndex::everyText(int part, int parts,
-                          const std::function<bool(qint64, const QString&)>& take)
+Expected<void> TextIndex::everyText(int part, int parts,
+                                    const std::function<bool(qint64, const QString&)>& take)
 {
     Statement statement(*this, "SELECT id, body FROM texts WHERE (id / ?) % ? = ? ORDER BY id");
     statement.bind(1, qint64(textsInARun)).bind(2, qint64(parts)).bind(3, qint64(part));
     while (statement.next())
         if (!take(statement.integer(0), unpacked(statement.blob(1))))
-            return true;
-    return !statement.failed();
+            return {};
+    return outcome(!statement.failed());
 }
 
-std::optional<QString> TextIndex::body(qint64 text)
+Expected<std::optional<QString>> TextIndex::body(qint64 text)
 {
     Statement statement(*this, "SELECT body FROM texts WHERE id=?");
     statement.bind(1, text);
-    return statement.next() ? std::optional(unpacked(statement.blob(0))) : std::nullopt;
+    if (!statement.next())
+        return outcome(!statement.failed(), std::optional<QString>());
+    return std::optional(unpacked(statement.blob(0)));
 }
 
 QString TextIndex::terms(qint64 text)
@@ -839,7 +858,7 @@ QString TextIndex::terms(qint64 text)
     return statement.next() ? statement.text(0) : QString();
 }
 
-std::optional<FoundText> TextIndex::found(qint64 text)
+Expected<std::optional<FoundText>> TextIndex::found(qint64 text)
 {
     Statement statement(*this,
                         "SELECT t.body, t.terms, f.path, f.name, f.section, f.words, t.description "
@@ -847,13 +866,14 @@ std::optional<FoundText> TextIndex::found(qint64 text)
                         "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
     statement.bind(1, text);
     if (!statement.next())
-        return std::nullopt;
-    return FoundText{unpacked(statement.blob(0)), statement.text(1),
-                     ShownPage{statement.text(2), statement.text(3), statement.text(4),
-                               statement.text(5), statement.text(6)}};
+        return outcome(!statement.failed(), std::optional<FoundText>());
+    return std::optional(
+        FoundText{unpacked(statement.blob(0)), statement.text(1),
+                  ShownPage{statement.text(2), statement.text(3), statement.text(4),
+                            statement.text(5), statement.text(6)}});
 }
 
-std::optional<ShownPage> TextIndex::shownPage(qint64 text)
+Expected<std::optional<ShownPage>> TextIndex::shownPage(qint64 text)
 {
     Statement statement(*this,
                         "SELECT f.path, f.name, f.section, f.words, t.description FROM files f "
@@ -861,16 +881,17 @@ std::optional<ShownPage> TextIndex::shownPage(qint64 text)
                         "ORDER BY f.link, f.size DESC, f.path LIMIT 1");
     statement.bind(1, text);
     if (!statement.next())
-        return std::nullopt;
-    return ShownPage{statement.text(0), statement.text(1), statement.text(2), statement.text(3),
-                     statement.text(4)};
+        return outcome(!statement.failed(), std::optional<ShownPage>());
+    return std::optional(ShownPage{statement.text(0), statement.text(1), statement.text(2),
+                                   statement.text(3), statement.text(4)});
 }
 
-bool TextIndex::holds(const QString& path)
+Expected<bool> TextIndex::holds(const QString& path)
 {
     Statement statement(*this, "SELECT 1 FROM files WHERE path=?");
     statement.bind(1, path);
-    return statement.next();
+    const bool held = statement.next();
+    return outcome(held || !statement.failed(), held);
 }
 
 QString TextIndex::indexedBody(const QString& body)

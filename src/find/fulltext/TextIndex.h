@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Expected.h"
 #include "PageFiles.h"
 #include "WordQuery.h"
 
@@ -72,7 +73,8 @@ struct KnownFile {
 // words. Files that show the same text (links, ".so" pages) share one text. Every change is
 // made in a transaction, and the file is kept in write-ahead logging, so a crash, a kill or a
 // full disk leaves the last committed state, and one copy of the program can write while others
-// read. One object is one connection, for one thread.
+// read. One object is one connection, for one thread. Every operation that can fail gives the
+// problem that stopped it.
 class TextIndex
 {
   public:
@@ -92,11 +94,11 @@ class TextIndex
     static void removeFiles(const QString& path);
 
     // For writing, the file and its folder are made when missing, and a file of another format
-    // or a damaged one is made anew. False when it cannot be opened; problem() tells why.
-    bool open(const QString& path, Access access);
+    // or a damaged one is made anew.
+    Expected<void> open(const QString& path, Access access);
     // For reading, a file in a folder that is full or cannot be written, which may leave no room
     // for what readers share beside it (the log of changes is not read then).
-    bool openAsItStands(const QString& path);
+    Expected<void> openAsItStands(const QString& path);
     bool asItStands() const { return m_asItStands; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -106,35 +108,32 @@ class TextIndex
     // reader who may not write the folder cannot make them, and cannot read the file without.
     void keepLogFiles();
     // Moves what the log holds into the file and empties the log, once no reader needs it: a
-    // reader then finds the whole index in the file. False when readers kept it.
-    bool foldLog();
-    QString problem() const { return m_problem; }
-    // Whether the last failure came from a damaged file.
-    bool damaged() const { return m_damaged; }
+    // reader then finds the whole index in the file. Fails when readers kept it.
+    Expected<void> foldLog();
     // Makes a query stop early, failing, once abandoned is true; never, for none.
     void stopWhen(const std::atomic_bool* abandoned);
 
-    bool begin();
-    bool commit();
+    Expected<void> begin();
+    Expected<void> commit();
     void rollback();
 
-    std::optional<std::vector<KnownFile>> files();
+    Expected<std::vector<KnownFile>> files();
     // The file's text, shared with other files that show the same; none when man could not
     // format it.
-    bool store(const PageFile& file, const std::optional<PageText>& text);
+    Expected<void> store(const PageFile& file, const std::optional<PageText>& text);
     // A file that shows what another already stored shows, as a link to it does.
-    bool storeLike(const PageFile& file, const QString& shownLike);
-    bool remove(const QString& path);
+    Expected<void> storeLike(const PageFile& file, const QString& shownLike);
+    Expected<void> remove(const QString& path);
     // Files stored without a text.
-    int unformatted();
+    Expected<int> unformatted();
     // Gives the room that removals freed back to the file system, once it is a quarter of the
     // file: by incremental vacuum, or by one VACUUM for a file made without it. After many
     // removals, merge first: the word index keeps what they took out as marks of deletion until
     // its parts are merged. Outside a transaction.
-    bool shrink(bool merge);
+    Expected<void> shrink(bool merge);
     // After many pages stored: merges the word index into one part, which a search reads
     // fastest, and brings the engine's statistics up to date. Outside a transaction.
-    bool optimize();
+    Expected<void> optimize();
 
     // The texts holding every word, most relevant first, handed to take as they are known until
     // it returns false: a page named after a word typed; then a page that defines the words
@@ -142,21 +141,20 @@ class TextIndex
     // description, then in the terms the page defines, then in the body; the pages of a large
     // family of generated pages last, unless their family is named. Words are told apart as the
     // index tells them (letters and digits; case ignored). The number of texts holding the
-    // words; none on a failure.
-    std::optional<qint64> textsWithWords(const WordsAsked& asked,
-                                         const std::function<bool(const RankedText&)>& take);
+    // words.
+    Expected<qint64> textsWithWords(const WordsAsked& asked,
+                                    const std::function<bool(const RankedText&)>& take);
     // Every text of one part of parts, in the order stored, until take returns false. The
     // texts are dealt to the parts in short runs, so that parts read at once move on together.
-    bool everyText(int part, int parts,
-                   const std::function<bool(qint64 id, const QString& body)>& take);
-    std::optional<QString> body(qint64 text);
-    // The terms the text's page defines, one a line.
-    QString terms(qint64 text);
-    std::optional<ShownPage> shownPage(qint64 text);
+    Expected<void> everyText(int part, int parts,
+                             const std::function<bool(qint64 id, const QString& body)>& take);
+    // Of a text the index holds; none for a text taken out (by an update since it was found).
+    Expected<std::optional<QString>> body(qint64 text);
+    Expected<std::optional<ShownPage>> shownPage(qint64 text);
     // A text found with the page shown for it, in one read.
-    std::optional<FoundText> found(qint64 text);
+    Expected<std::optional<FoundText>> found(qint64 text);
     // Whether the index holds the file.
-    bool holds(const QString& path);
+    Expected<bool> holds(const QString& path);
 
     // The text the word index is given: a word that man hyphenated at a line end is whole again.
     static QString indexedBody(const QString& body);
@@ -169,6 +167,11 @@ class TextIndex
     bool exec(const char* sql);
     // Keeps what went wrong: what, or else the engine's own words.
     bool fail(const QString& what = {});
+    // What went wrong last, for the caller.
+    IndexProblem problem() const { return {m_problem, m_damaged}; }
+    // Whether the operation ran: its value, or what went wrong.
+    template <class T> Expected<T> outcome(bool ran, T value);
+    Expected<void> outcome(bool ran);
     bool create();
     Check verify(const QString& path, bool writing);
     std::optional<qint64> textOf(const QString& path);
@@ -177,6 +180,8 @@ class TextIndex
     // page shown for it; none on a failure.
     std::shared_ptr<const Catalogue> catalogue();
     QString names(qint64 text);
+    // The terms the text's page defines, one a line.
+    QString terms(qint64 text);
     // Whether the page shown for the text is named one of words.
     bool shownNamed(qint64 text, const QStringList& words);
     bool release(qint64 text);

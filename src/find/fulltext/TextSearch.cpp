@@ -83,11 +83,10 @@ struct TextSearch::Job {
         end.refusal = refusal;
         end.patternProblem = problem;
     }
-    void failed(const TextIndex& index)
+    void failed(const IndexProblem& problem)
     {
         const std::lock_guard lock(mutex);
-        end.problem = index.problem();
-        end.damaged = index.damaged();
+        end.problem = problem;
     }
     // The pages found that no page still to search comes before.
     QList<Hit> ready()
@@ -117,22 +116,45 @@ std::vector<std::pair<QPointer<QThread>, std::shared_ptr<TextSearch::Job>>> runn
 struct Indexes {
     TextIndex* own = nullptr;
     TextIndex* shared = nullptr;
+    // The system's index failed while read.
+    bool sharedFailed = false;
 
+    // A problem of index, which ends the reading.
+    IndexProblem failedOn(const TextIndex& index, const IndexProblem& problem)
+    {
+        if (&index == shared)
+            sharedFailed = true;
+        return problem;
+    }
     // Whether a page the index holds is shown: not when it is the system's and the user's own
     // index holds its file, for the system's index holds it as it was before a change the
     // user's update has seen already.
-    bool shows(TextIndex& index, const ShownPage& page) const
+    Expected<bool> shows(TextIndex& index, const ShownPage& page)
     {
-        return &index != shared || !own || !own->holds(page.path);
+        if (&index != shared || !own)
+            return true;
+        const Expected<bool> held = own->holds(page.path);
+        if (!held)
+            return failedOn(*own, held.error());
+        return !*held;
     }
-    std::optional<ShownPage> shownPage(TextIndex& index, qint64 text) const
+    Expected<std::optional<ShownPage>> shownPage(TextIndex& index, qint64 text)
     {
-        std::optional<ShownPage> page = index.shownPage(text);
-        return page && shows(index, *page) ? page : std::nullopt;
+        const Expected<std::optional<ShownPage>> page = index.shownPage(text);
+        if (!page)
+            return failedOn(index, page.error());
+        if (!*page)
+            return page;
+        const Expected<bool> shown = shows(index, **page);
+        if (!shown)
+            return shown.error();
+        if (!*shown)
+            return std::optional<ShownPage>();
+        return page;
     }
 };
 
-// Reads the indexes with read, which tells whether it could. A folder that is full or cannot be
+// Reads the indexes with read, which gives what stopped it. A folder that is full or cannot be
 // written may leave a reader no room for what readers share beside the file: the file is then
 // read as it stands. The system's index is read only when it opens and stays readable: when
 // it does not, everything is in the user's own, as every page is without it.
@@ -147,49 +169,68 @@ template <class Read> void readIndex(TextSearch::Job& job, Read read)
     }
     auto readWith = [&](TextIndex* own) {
         indexes.own = own;
-        return read(indexes) || job.abandoned || !shared.problem().isEmpty();
+        const Expected<void> done = read(indexes);
+        if (done || job.abandoned || indexes.sharedFailed)
+            return Expected<void>();
+        return done;
     };
     // Before the first update, nothing is found but what the system's index holds; the window
     // tells how far the index is.
     if (!QFileInfo::exists(TextIndex::defaultPath())) {
-        readWith(nullptr);
+        static_cast<void>(readWith(nullptr));
         return;
     }
     TextIndex index;
-    if (index.open(TextIndex::defaultPath(), TextIndex::Access::Read)) {
+    Expected<void> done = index.open(TextIndex::defaultPath(), TextIndex::Access::Read);
+    if (done) {
         index.stopWhen(&job.abandoned);
-        if (readWith(&index))
+        done = readWith(&index);
+        if (done)
             return;
-        if (!index.damaged() && !index.asItStands() &&
-            index.openAsItStands(TextIndex::defaultPath())) {
-            index.stopWhen(&job.abandoned);
-            if (readWith(&index))
-                return;
+        if (!done.error().damaged && !index.asItStands()) {
+            done = index.openAsItStands(TextIndex::defaultPath());
+            if (done) {
+                index.stopWhen(&job.abandoned);
+                done = readWith(&index);
+                if (done)
+                    return;
+            }
         }
     }
-    job.failed(index);
+    job.failed(done.error());
 }
 
 void searchWords(TextSearch::Job& job, const WordQuery& words)
 {
-    readIndex(job, [&](const Indexes& indexes) {
+    readIndex(job, [&](Indexes& indexes) -> Expected<void> {
         // Words typed with their punctuation, and phrases, are looked for in each page the
         // index finds, to count those that hold them.
         const bool exact = words.exact();
         int pages = 0;
         bool listedAll = true;
+        // What stopped the search: a problem of an index.
+        std::optional<IndexProblem> problem;
         // Lists a text found, or counts it past the pages listed; false when the search ends.
         auto take = [&](TextIndex& index, const RankedText& ranked) {
             if (!exact && size_t(pages) >= wordsListed) {
                 listedAll = false;
                 return false;
             }
-            const std::optional<FoundText> found = index.found(ranked.text);
-            if (job.abandoned || !index.problem().isEmpty())
+            const Expected<std::optional<FoundText>> read = index.found(ranked.text);
+            if (!read)
+                problem = indexes.failedOn(index, read.error());
+            if (job.abandoned || problem)
                 return false;
             // A text taken out by an update since is left out.
-            if (!found || (exact && !words.heldBy(found->body)) ||
-                !indexes.shows(index, found->page))
+            const std::optional<FoundText>& found = *read;
+            if (!found || (exact && !words.heldBy(found->body)))
+                return true;
+            const Expected<bool> shown = indexes.shows(index, found->page);
+            if (!shown)
+                problem = shown.error();
+            if (problem)
+                return false;
+            if (!*shown)
                 return true;
             if (size_t(pages) < wordsListed) {
                 // A table's row defines no entry of the page's contents to open at.
@@ -206,30 +247,37 @@ void searchWords(TextSearch::Job& job, const WordQuery& words)
             ++pages;
             return true;
         };
-        const auto failed = [&] {
-            return job.abandoned || (indexes.own && !indexes.own->problem().isEmpty()) ||
-                   (indexes.shared && !indexes.shared->problem().isEmpty());
+        // The search ends at a problem, or once abandoned, without its count.
+        const auto ended = [&](const Expected<qint64>& count, TextIndex& index) {
+            if (!count && !problem)
+                problem = indexes.failedOn(index, count.error());
+            return problem || job.abandoned;
+        };
+        const auto stopped = [&]() -> Expected<void> {
+            if (problem)
+                return *problem;
+            return {};
         };
         qint64 texts = 0;
         if (!indexes.own != !indexes.shared) {
             // One index: each page is listed as soon as the ranking settles it.
             TextIndex& index = indexes.own ? *indexes.own : *indexes.shared;
-            const std::optional<qint64> count = index.textsWithWords(
+            const Expected<qint64> count = index.textsWithWords(
                 words.asked(), [&](const RankedText& ranked) { return take(index, ranked); });
-            if (!count || failed())
-                return false;
+            if (ended(count, index))
+                return stopped();
             texts = *count;
         } else if (indexes.own) {
             // The texts of both indexes, ranked together.
             std::vector<std::pair<RankedText, TextIndex*>> ranked;
             for (TextIndex* index : {indexes.own, indexes.shared}) {
-                const std::optional<qint64> count =
+                const Expected<qint64> count =
                     index->textsWithWords(words.asked(), [&](const RankedText& text) {
                         ranked.emplace_back(text, index);
                         return true;
                     });
-                if (!count || failed())
-                    return false;
+                if (ended(count, *index))
+                    return stopped();
                 texts += *count;
             }
             std::stable_sort(ranked.begin(), ranked.end(),
@@ -237,12 +285,12 @@ void searchWords(TextSearch::Job& job, const WordQuery& words)
             for (const auto& [text, index] : ranked)
                 if (!take(*index, text))
                     break;
-            if (failed())
-                return false;
+            if (problem || job.abandoned)
+                return stopped();
         }
         const std::lock_guard lock(job.mutex);
         job.end.pages = listedAll ? pages : int(texts);
-        return true;
+        return Expected<void>();
     });
 }
 
@@ -252,12 +300,13 @@ constexpr qint64 sharedPlaces = qint64(1) << 48;
 // One of the threads that search the texts with an expression: every scanners-th run of texts.
 void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int scanners)
 {
-    readIndex(job, [&](const Indexes& indexes) {
+    readIndex(job, [&](Indexes& indexes) -> Expected<void> {
+        std::optional<IndexProblem> problem;
         for (TextIndex* index : {indexes.own, indexes.shared}) {
             if (!index)
                 continue;
             const qint64 first = index == indexes.shared ? sharedPlaces : 0;
-            const bool read =
+            const Expected<void> read =
                 index->everyText(scanner, scanners, [&](qint64 text, const QString& body) {
                     job.reach(size_t(scanner), first + text);
                     const SearchResult result = findMatches(expression, body, job.abandoned);
@@ -267,18 +316,28 @@ void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int
                         const std::lock_guard lock(job.mutex);
                         ++job.end.unfinished;
                     }
-                    if (result.count > 0)
-                        if (const std::optional<ShownPage> page = indexes.shownPage(*index, text))
-                            job.add(first + text, *page,
-                                    lineAround(body, result.coloured, 0,
-                                               result.coloured.empty() ? *result.last
-                                                                       : result.coloured.front()));
+                    if (result.count == 0)
+                        return true;
+                    const Expected<std::optional<ShownPage>> page = indexes.shownPage(*index, text);
+                    if (!page) {
+                        problem = page.error();
+                        return false;
+                    }
+                    if (*page)
+                        job.add(first + text, **page,
+                                lineAround(body, result.coloured, 0,
+                                           result.coloured.empty() ? *result.last
+                                                                   : result.coloured.front()));
                     return true;
                 });
-            if (!read || job.abandoned)
-                return false;
+            if (problem)
+                return *problem;
+            if (!read)
+                return indexes.failedOn(*index, read.error());
+            if (job.abandoned)
+                return {};
         }
-        return true;
+        return {};
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Expected.h"
 #include "WordQuery.h"
 
 #include <QElapsedTimer>
@@ -27,9 +28,8 @@ struct SearchEnd {
     int listed = 0;
     // Pages whose search the engine gave up (too much backtracking).
     int unfinished = 0;
-    // Why the index could not be read; empty when it could.
-    QString problem;
-    bool damaged = false;
+    // Why the index could not be read; none when it could.
+    std::optional<IndexProblem> problem;
     // Why nothing was searched: the query holds no word, is too long, or is no pattern the
     // engine can search (told in the pattern's words).
     enum class Refusal { None, NoWords, TooLong, Pattern };

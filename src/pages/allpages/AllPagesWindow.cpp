@@ -2,7 +2,7 @@
 
 #include "SectionRows.h"
 #include "pages/mainWindow.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -43,7 +43,7 @@ AllPagesWindow* AllPagesWindow::open(mainWindow* window)
     auto* pages = window->findChild<AllPagesWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (!pages)
         pages = new AllPagesWindow(
-            window->findChild<navigation::PageIndex*>(QString(), Qt::FindDirectChildrenOnly),
+            window->findChild<navigation::InstalledPages*>(QString(), Qt::FindDirectChildrenOnly),
             window);
     pages->show();
     pages->raise();
@@ -53,8 +53,8 @@ AllPagesWindow* AllPagesWindow::open(mainWindow* window)
     return pages;
 }
 
-AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_index(index), m_rows(new SectionRows(index, this)),
+AllPagesWindow::AllPagesWindow(navigation::InstalledPages* installed, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_installed(installed), m_rows(new SectionRows(installed, this)),
       m_filter(new QLineEdit), m_section(new QComboBox), m_list(new QListView), m_count(new QLabel)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -120,12 +120,12 @@ AllPagesWindow::AllPagesWindow(navigation::PageIndex* index, QWidget* parent)
     resize(size);
     placeOnScreen(parent);
 
-    connect(index, &navigation::PageIndex::loaded, this, [this] {
+    connect(installed, &navigation::InstalledPages::loaded, this, [this] {
         m_rows->reload();
         listSections();
         showFirst();
     });
-    index->load();
+    installed->load();
     showFirst();
 }
 
@@ -159,7 +159,7 @@ void AllPagesWindow::listSections()
             m_section->setCurrentIndex(m_section->count() - 1);
     }
     if (m_section->currentIndex() == 0 && !taken.isEmpty())
-        m_rows->takeSection({}); // the index holds that section no more
+        m_rows->takeSection({}); // the pages hold that section no more
 }
 
 void AllPagesWindow::takeSection()
@@ -215,9 +215,9 @@ void AllPagesWindow::showFirst()
 
 void AllPagesWindow::tell()
 {
-    if (!m_index->isLoaded())
+    if (!m_installed->isLoaded())
         m_count->setText(tr("Reading the index of installed pages\u2026"));
-    else if (m_index->size() == 0)
+    else if (m_installed->size() == 0)
         m_count->setText(tr("man-db's index lists no pages (mandb makes it)."));
     else if (!m_rows->takenSection().isEmpty())
         m_count->setText(tr("%L1 pages in section %2")
@@ -226,7 +226,7 @@ void AllPagesWindow::tell()
     else if (m_filter->text().trimmed().isEmpty())
         m_count->setText(tr("%L1 pages").arg(m_rows->pages()));
     else
-        m_count->setText(tr("%L1 of %L2 pages").arg(m_rows->pages()).arg(m_index->size()));
+        m_count->setText(tr("%L1 of %L2 pages").arg(m_rows->pages()).arg(m_installed->size()));
 }
 
 void AllPagesWindow::view(const QModelIndex& index)

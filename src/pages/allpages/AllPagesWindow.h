@@ -15,7 +15,7 @@ class mainWindow;
 
 namespace pages::navigation
 {
-class PageIndex;
+class InstalledPages;
 }
 
 namespace pages::allpages
@@ -32,11 +32,11 @@ class AllPagesWindow : public QWidget
 {
     Q_OBJECT
   public:
-    // Shows the window of every page for a main window, from that window's index: made the first
-    // time, brought forward after.
+    // Shows the window of every page for a main window, from that window's installed pages: made
+    // the first time, brought forward after.
     static AllPagesWindow* open(mainWindow* window);
 
-    AllPagesWindow(navigation::PageIndex* index, QWidget* parent);
+    AllPagesWindow(navigation::InstalledPages* installed, QWidget* parent);
 
     QLineEdit* filterField() const { return m_filter; }
     QListView* list() const { return m_list; }
@@ -48,7 +48,7 @@ class AllPagesWindow : public QWidget
 
   private:
     void filter(const QString& typed);
-    // The sections to take, with their counts, after the index has loaded.
+    // The sections to take, with their counts, after the installed pages have loaded.
     void listSections();
     void takeSection();
     // Puts the window over its main window, wholly within the screen's free area.
@@ -59,7 +59,7 @@ class AllPagesWindow : public QWidget
     void tell();
     void view(const QModelIndex& index);
 
-    navigation::PageIndex* m_index;
+    navigation::InstalledPages* m_installed;
     SectionRows* m_rows;
     QLineEdit* m_filter;
     QComboBox* m_section;

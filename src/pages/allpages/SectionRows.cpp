@@ -1,6 +1,6 @@
 #include "SectionRows.h"
 
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
 #include <QFont>
 #include <array>
@@ -9,7 +9,7 @@
 namespace pages::allpages
 {
 
-using navigation::PageIndex;
+using navigation::InstalledPages;
 
 namespace
 {
@@ -49,8 +49,8 @@ std::pair<int, QByteArrayView> rankOf(QByteArrayView key)
 
 } // namespace
 
-SectionRows::SectionRows(const PageIndex* index, QObject* parent)
-    : QAbstractListModel(parent), m_index(index)
+SectionRows::SectionRows(const InstalledPages* installed, QObject* parent)
+    : QAbstractListModel(parent), m_installed(installed)
 {
     reload();
 }
@@ -61,12 +61,12 @@ void SectionRows::reload()
     filter(m_typed);
 }
 
-// Puts the index's rows, already in order of name, into their sections: one pass to find each
+// Puts the table's rows, already in order of name, into their sections: one pass to find each
 // row's section, one to place it.
 void SectionRows::order()
 {
-    const navigation::IndexTable& table = m_index->table();
-    const int size = m_index->isLoaded() ? table.size() : 0;
+    const navigation::PageTable& table = m_installed->table();
+    const int size = m_installed->isLoaded() ? table.size() : 0;
     std::map<QByteArray, int> keys;
     std::vector<int> sectionOf(static_cast<size_t>(size));
     std::array<int, 10> digitKeys;
@@ -131,9 +131,9 @@ void SectionRows::list()
 {
     m_rows.clear();
     const bool all = m_typed.trimmed().isEmpty();
-    const std::vector<PageIndex::Match> matches =
-        all ? std::vector<PageIndex::Match>() : m_index->match(m_typed);
-    auto is = [&](int row, PageIndex::Match match) { return matches[size_t(row)] == match; };
+    const std::vector<InstalledPages::Match> matches =
+        all ? std::vector<InstalledPages::Match>() : m_installed->match(m_typed);
+    auto is = [&](int row, InstalledPages::Match match) { return matches[size_t(row)] == match; };
     const auto taken = [this](size_t section) {
         return m_taken.isEmpty() || m_sections[section].key == m_taken;
     };
@@ -142,11 +142,12 @@ void SectionRows::list()
             continue;
         bool headed = false;
         // Names starting with the text first: "print" lists printf before fprintf.
-        for (const PageIndex::Match match : {PageIndex::Match::Start, PageIndex::Match::Name})
+        for (const InstalledPages::Match match :
+             {InstalledPages::Match::Start, InstalledPages::Match::Name})
             for (int place = m_sectionStarts[section]; place < m_sectionStarts[section + 1];
                  ++place) {
                 const int row = m_bySection[size_t(place)];
-                if (all ? match != PageIndex::Match::Start : !is(row, match))
+                if (all ? match != InstalledPages::Match::Start : !is(row, match))
                     continue;
                 if (!std::exchange(headed, true))
                     m_rows.push_back(-1 - int(section));
@@ -159,7 +160,7 @@ void SectionRows::list()
             continue;
         for (int place = m_sectionStarts[section]; place < m_sectionStarts[section + 1]; ++place) {
             const int row = m_bySection[size_t(place)];
-            if (!is(row, PageIndex::Match::Description))
+            if (!is(row, InstalledPages::Match::Description))
                 continue;
             if (!std::exchange(headed, true))
                 m_rows.push_back(-1 - int(m_sections.size()));
@@ -191,7 +192,7 @@ QVariant SectionRows::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const navigation::IndexEntry entry = m_index->entry(row);
+        const navigation::InstalledPage entry = m_installed->entry(row);
         return tr("%1 (%2) \u2014 %3").arg(entry.name, entry.section, entry.description);
     }
     return {};
@@ -208,7 +209,7 @@ Qt::ItemFlags SectionRows::flags(const QModelIndex& index) const
 
 QString SectionRows::words(int row) const
 {
-    return m_index->words(m_rows[size_t(row)]);
+    return m_installed->words(m_rows[size_t(row)]);
 }
 
 int SectionRows::firstPage() const

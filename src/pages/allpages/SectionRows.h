@@ -5,7 +5,7 @@
 
 namespace pages::navigation
 {
-class PageIndex;
+class InstalledPages;
 }
 
 namespace pages::allpages
@@ -21,9 +21,9 @@ class SectionRows : public QAbstractListModel
 {
     Q_OBJECT
   public:
-    SectionRows(const navigation::PageIndex* index, QObject* parent);
+    SectionRows(const navigation::InstalledPages* installed, QObject* parent);
 
-    // Lists the pages of the index anew, as filtered; for when it has loaded.
+    // Lists the installed pages anew, as filtered; for when it has loaded.
     void reload();
     void filter(const QString& typed);
 
@@ -60,15 +60,15 @@ class SectionRows : public QAbstractListModel
     void order();
     void list();
 
-    const navigation::PageIndex* m_index;
+    const navigation::InstalledPages* m_installed;
     QString m_typed;
     QByteArray m_taken;
     std::vector<Section> m_sections;
-    // The index's rows by section, then name; where each section's rows start, and one past
+    // The table's rows by section, then name; where each section's rows start, and one past
     // the last.
     std::vector<int> m_bySection;
     std::vector<int> m_sectionStarts;
-    // A page's row in the index, or a heading: -1 - (its section), or -1 - (the number of
+    // A page's row in the table, or a heading: -1 - (its section), or -1 - (the number of
     // sections) for the pages found by their descriptions.
     std::vector<int> m_rows;
     int m_pages = 0;

@@ -30,7 +30,7 @@ void ListingReader::take(QByteArrayView bytes)
     m_open.append(rest);
 }
 
-IndexTable ListingReader::finish()
+PageTable ListingReader::finish()
 {
     if (!m_dropping && !m_open.isEmpty())
         m_table.add(m_open);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IndexTable.h"
+#include "PageTable.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,8 +9,8 @@
 namespace pages::navigation
 {
 
-// Turns apropos's listing into an index table as it arrives, a line at a time, in whatever
-// thread it lives in: the index's own, so that the window never waits for it.
+// Turns apropos's listing into a page table as it arrives, a line at a time, in whatever
+// thread it lives in: the installed pages' own, so that the window never waits for it.
 class ListingReader : public QObject
 {
     Q_OBJECT
@@ -27,11 +27,11 @@ class ListingReader : public QObject
     // looked at once, however long its line.
     void take(QByteArrayView bytes);
     // Reads the last line, even without its line end, and gives the table, sealed.
-    IndexTable finish();
+    PageTable finish();
 
   private:
     const std::atomic<bool>* m_abandoned;
-    IndexTable m_table;
+    PageTable m_table;
     QByteArray m_open;
     // The open line is longer than any page's: the rest of it is dropped as it comes.
     bool m_dropping = false;

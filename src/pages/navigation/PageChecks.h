@@ -9,7 +9,7 @@ namespace pages::navigation
 {
 
 // Whether man finds a page, asked of man itself (man -w) for the pages man-db's index does not
-// list, or before the index has been read. Each page is asked about once; the answer is kept.
+// list, or before the listing has been read. Each page is asked about once; the answer is kept.
 class PageChecks : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "PageLinks.h"
 
+#include "InstalledPages.h"
 #include "PageChecks.h"
-#include "PageIndex.h"
 #include "PageReferences.h"
 #include "pages/contents/PageOutline.h"
 #include "pages/text/PageArea.h"
@@ -31,8 +31,8 @@ bool isWordCharacter(QChar character)
 
 } // namespace
 
-PageLinks::PageLinks(text::PageArea* area, PageIndex* index)
-    : QObject(area), m_area(area), m_index(index), m_checks(new PageChecks(this))
+PageLinks::PageLinks(text::PageArea* area, InstalledPages* installed)
+    : QObject(area), m_area(area), m_installed(installed), m_checks(new PageChecks(this))
 {
     area->viewport()->setMouseTracking(true);
     area->viewport()->installEventFilter(this);
@@ -124,12 +124,12 @@ std::optional<PageLinks::Link> PageLinks::linkAt(int position, std::optional<QPo
                     known,
                     missing};
     };
-    if (!m_index->isLoaded())
-        m_index->load();
+    if (!m_installed->isLoaded())
+        m_installed->load();
     for (const QString& name : reference->names)
-        if (m_index->contains(name, reference->section))
+        if (m_installed->contains(name, reference->section))
             return link(name, true);
-    // The index may not know every folder man reads: man itself is asked.
+    // man-db's index may not know every folder man reads: man itself is asked.
     std::optional<Link> pending;
     for (const QString& name : reference->names) {
         const std::optional<bool> found = m_checks->found(name, reference->section);

@@ -21,14 +21,14 @@ namespace pages::navigation
 {
 
 class PageChecks;
-class PageIndex;
+class InstalledPages;
 
 // Makes the references of the shown page followable: Ctrl+click, with a pointing hand while Ctrl
 // is held over one, an entry at the top of the context menu (also from the keyboard, for the
 // reference at the text cursor, chosen already), and Ctrl+Return at the text cursor, or Return
 // on a reference that selectNext or selectPrevious selected. The references on the screen are
 // marked as links. A reference to a page man does not find is told so. A reference to a page counts
-// when man finds the page: man-db's index tells at once, man itself when the index does not
+// when man finds the page: man-db's index tells at once, man itself when the listing does not
 // know the page. Web addresses go to the user's browser; a page's own sections ("see EXIT
 // STATUS below") are gone to in the page. References are looked for only in the line at hand,
 // so the size of the page costs nothing.
@@ -36,7 +36,7 @@ class PageLinks : public QObject
 {
     Q_OBJECT
   public:
-    PageLinks(text::PageArea* area, PageIndex* index);
+    PageLinks(text::PageArea* area, InstalledPages* installed);
 
     using WebOpener = std::function<void(const QUrl&)>;
     // Replaces the opening of web addresses (QDesktopServices); an empty one restores it.
@@ -79,7 +79,7 @@ class PageLinks : public QObject
     void mark();
 
     text::PageArea* m_area;
-    PageIndex* m_index;
+    InstalledPages* m_installed;
     PageChecks* m_checks;
     // A link clicked or chosen while man was asked about its page.
     std::optional<Link> m_followWhenFound;

@@ -1,6 +1,6 @@
 #include "PageOffers.h"
 
-#include "PageIndex.h"
+#include "InstalledPages.h"
 
 #include <QAbstractListModel>
 #include <QFocusEvent>
@@ -10,11 +10,12 @@
 namespace pages::navigation
 {
 
-// The rows of the index that match what was typed.
+// The rows of the installed pages that match what was typed.
 class OfferRows : public QAbstractListModel
 {
   public:
-    OfferRows(const PageIndex* index, QObject* parent) : QAbstractListModel(parent), m_index(index)
+    OfferRows(const InstalledPages* installed, QObject* parent)
+        : QAbstractListModel(parent), m_installed(installed)
     {
     }
 
@@ -34,22 +35,22 @@ class OfferRows : public QAbstractListModel
     {
         const int row = m_rows[size_t(index.row())];
         if (role == Qt::DisplayRole) {
-            const IndexEntry entry = m_index->entry(row);
+            const InstalledPage entry = m_installed->entry(row);
             return tr("%1 (%2) \u2014 %3").arg(entry.name, entry.section, entry.description);
         }
         if (role == Qt::EditRole)
-            return m_index->words(row);
+            return m_installed->words(row);
         return {};
     }
 
   private:
-    const PageIndex* m_index;
+    const InstalledPages* m_installed;
     std::vector<int> m_rows;
 };
 
-PageOffers::PageOffers(QLineEdit* field, PageIndex* index)
-    : QListView(field->parentWidget()), m_field(field), m_index(index),
-      m_rows(new OfferRows(index, this))
+PageOffers::PageOffers(QLineEdit* field, InstalledPages* installed)
+    : QListView(field->parentWidget()), m_field(field), m_installed(installed),
+      m_rows(new OfferRows(installed, this))
 {
     setModel(m_rows);
     setObjectName(QStringLiteral("PageOffers"));
@@ -75,7 +76,7 @@ PageOffers::PageOffers(QLineEdit* field, PageIndex* index)
         m_typed.clear();
         hide();
     });
-    connect(index, &PageIndex::loaded, this, [this] {
+    connect(installed, &InstalledPages::loaded, this, [this] {
         if (m_field->hasFocus() && !m_typed.isEmpty() && m_field->text() == m_typed)
             offer(m_typed);
     });
@@ -84,8 +85,8 @@ PageOffers::PageOffers(QLineEdit* field, PageIndex* index)
 void PageOffers::offer(const QString& typed)
 {
     m_typed = typed;
-    m_index->load();
-    m_rows->setRows(m_index->offers(typed, mostOffers));
+    m_installed->load();
+    m_rows->setRows(m_installed->offers(typed, mostOffers));
     if (typed.isEmpty() || m_rows->rowCount() == 0) {
         hide();
         return;
@@ -173,7 +174,7 @@ bool PageOffers::eventFilter(QObject* watched, QEvent* event)
         // Not when the window opens with the focus in the field: only when the user goes there.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::OtherFocusReason)
-            m_index->load();
+            m_installed->load();
         break;
     }
     case QEvent::FocusOut:
@@ -183,7 +184,7 @@ bool PageOffers::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        // Return views what the field holds: an index read later offers nothing for it.
+        // Return views what the field holds: pages read later offer nothing for it.
         if (event->type() == QEvent::KeyPress &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             m_typed.clear();

@@ -7,7 +7,7 @@ class QLineEdit;
 namespace pages::navigation
 {
 
-class PageIndex;
+class InstalledPages;
 class OfferRows;
 
 // Offers installed pages as the user types a page name: "printf (3) — formatted output
@@ -16,12 +16,12 @@ class OfferRows;
 // and Esc; Tab and a click elsewhere act as if there were no offers, and close them. Choosing
 // one puts its words ("3 printf") into the field; Return then views the page the field names, as
 // the View button does. The offers open only on what the user types, never on a name set from
-// elsewhere. The index is read the first time the user goes to the field or types.
+// elsewhere. The installed pages are read the first time the user goes to the field or types.
 class PageOffers : public QListView
 {
     Q_OBJECT
   public:
-    PageOffers(QLineEdit* field, PageIndex* index);
+    PageOffers(QLineEdit* field, InstalledPages* installed);
 
     // Rows offered at most: a screenful or two is all anybody reads.
     static constexpr int mostOffers = 100;
@@ -41,7 +41,7 @@ class PageOffers : public QListView
     bool steer(int key);
 
     QLineEdit* m_field;
-    PageIndex* m_index;
+    InstalledPages* m_installed;
     OfferRows* m_rows;
     // What the user last typed into the field; the field holds something else once a name is
     // set from elsewhere.

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 #include "commands/CommandJob.h"
-#include "pages/navigation/PageIndex.h"
+#include "pages/navigation/InstalledPages.h"
 
-using pages::navigation::PageIndex;
+using pages::navigation::InstalledPages;
 
 // man-db's index of pages, from stand-ins for apropos: read while the window goes on answering,
 // every entry as written, and a listing without line ends kept within bounds.
-class IndexTest : public WindowTest
+class InstalledPagesTest : public WindowTest
 {
     Q_OBJECT
 
@@ -18,21 +18,21 @@ class IndexTest : public WindowTest
     void entriesAsWritten();
 
   private:
-    PageIndex* index() const { return window->findChild<PageIndex*>(); }
-    static QStringList names(const PageIndex& index);
+    InstalledPages* installed() const { return window->findChild<InstalledPages*>(); }
+    static QStringList names(const InstalledPages& installed);
 
     QTemporaryDir tools;
 };
 
-QStringList IndexTest::names(const PageIndex& index)
+QStringList InstalledPagesTest::names(const InstalledPages& installed)
 {
     QStringList names;
-    for (int row = 0; row < index.size(); ++row)
-        names.append(index.entry(row).name);
+    for (int row = 0; row < installed.size(); ++row)
+        names.append(installed.entry(row).name);
     return names;
 }
 
-void IndexTest::readWhileTheWindowAnswers()
+void InstalledPagesTest::readWhileTheWindowAnswers()
 {
     const Gate gate(tools.filePath("gate"));
     writeTool(tools.path(), "apropos",
@@ -42,22 +42,22 @@ void IndexTest::readWhileTheWindowAnswers()
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
 
     // Nothing is read at start-up; the first page shown starts it.
-    QVERIFY(!index()->findChild<commands::CommandJob*>());
+    QVERIFY(!installed()->findChild<commands::CommandJob*>());
     viewPage(window, "tarvfix");
-    QVERIFY(!index()->isLoaded());
+    QVERIFY(!installed()->isLoaded());
     // While apropos waits, the window views another page and offers nothing yet.
     viewPage(window, "tarvemph");
     QVERIFY(window->editarea()->text().contains("TARVEMPH"));
-    QVERIFY(!index()->isLoaded());
-    QVERIFY(index()->offers("tarv", 10).empty());
+    QVERIFY(!installed()->isLoaded());
+    QVERIFY(installed()->offers("tarv", 10).empty());
 
     QVERIFY(gate.open());
-    QTRY_VERIFY(index()->isLoaded());
-    QCOMPARE(names(*index()), (QStringList{"tarvone", "tarvtwo"}));
-    QVERIFY(index()->contains("tarvtwo", "8"));
+    QTRY_VERIFY(installed()->isLoaded());
+    QCOMPARE(names(*installed()), (QStringList{"tarvone", "tarvtwo"}));
+    QVERIFY(installed()->contains("tarvtwo", "8"));
 }
 
-void IndexTest::listings_data()
+void InstalledPagesTest::listings_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QStringList>("pages");
@@ -71,26 +71,26 @@ void IndexTest::listings_data()
                       "printf 'tarvlong (1) - '; head -c 1048576 /dev/zero | tr '\\0' x\n"
                       "printf '\\ntarvtwo (1) - second\\n'\n")
         << QStringList{"tarvone", "tarvtwo"};
-    // Stopped past the most any index writes; what came before is the index.
+    // Stopped past the most any listing writes; what came before is the listing.
     QTest::newRow("a line that never ends")
         << QByteArray("echo 'tarvone (1) - first'\nexec cat /dev/zero\n") << QStringList{"tarvone"};
     QTest::newRow("apropos failing")
         << QByteArray("echo 'no index' >&2; exit 16\n") << QStringList{};
 }
 
-void IndexTest::listings()
+void InstalledPagesTest::listings()
 {
     QFETCH(QByteArray, script);
     QFETCH(QStringList, pages);
     writeTool(tools.path(), "apropos", script);
     ScopedEnvironment path("PATH", pathWithFirst(tools.path()));
 
-    index()->load();
-    QTRY_VERIFY_WITH_TIMEOUT(index()->isLoaded(), 60000);
-    QCOMPARE(names(*index()), pages);
+    installed()->load();
+    QTRY_VERIFY_WITH_TIMEOUT(installed()->isLoaded(), 60000);
+    QCOMPARE(names(*installed()), pages);
 }
 
-void IndexTest::entriesAsWritten_data()
+void InstalledPagesTest::entriesAsWritten_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("entry");
@@ -107,25 +107,25 @@ void IndexTest::entriesAsWritten_data()
     QTest::newRow("no description") << "bare (8)" << QStringList{"bare", "8", ""} << "bare";
 }
 
-void IndexTest::entriesAsWritten()
+void InstalledPagesTest::entriesAsWritten()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, entry);
     QFETCH(QString, typed);
-    PageIndex index;
-    index.readListing(("apropos (1) - search the manual page names\n" + line +
-                       "\nnot an entry\nzed (1) - ZED the last one\n")
-                          .toUtf8());
+    InstalledPages installed;
+    installed.readListing(("apropos (1) - search the manual page names\n" + line +
+                           "\nnot an entry\nzed (1) - ZED the last one\n")
+                              .toUtf8());
 
-    QCOMPARE(index.size(), 3);
-    const std::vector<int> offered = index.offers(typed, 10);
+    QCOMPARE(installed.size(), 3);
+    const std::vector<int> offered = installed.offers(typed, 10);
     QCOMPARE(int(offered.size()), 1);
-    const pages::navigation::IndexEntry found = index.entry(offered.front());
+    const pages::navigation::InstalledPage found = installed.entry(offered.front());
     QCOMPARE((QStringList{found.name, found.section, found.description}), entry);
-    QVERIFY(index.contains(entry[0].toUpper(), entry[1].left(1)));
-    QVERIFY(!index.contains(entry[0], "5"));
-    QCOMPARE(index.entry(2).description, QStringLiteral("ZED the last one"));
+    QVERIFY(installed.contains(entry[0].toUpper(), entry[1].left(1)));
+    QVERIFY(!installed.contains(entry[0], "5"));
+    QCOMPARE(installed.entry(2).description, QStringLiteral("ZED the last one"));
 }
 
-TARVELLE_TEST_MAIN(IndexTest)
-#include "tst_index.moc"
+TARVELLE_TEST_MAIN(InstalledPagesTest)
+#include "tst_installedpages.moc"

@@ -16,7 +16,7 @@ namespace pages::navigation
 // sections in a third text with the few names and descriptions whose case is not all lower
 // (most are), and a few offsets a row. No object of its own for any field: less than 90 bytes a
 // page on this system, where the listing takes 65.
-class IndexTable
+class PageTable
 {
   public:
     // Takes one line as apropos writes it: "printf (3)           - formatted output conversion".
@@ -139,7 +139,7 @@ class IndexTable
     bool m_sealed = false;
 };
 
-// Text lower-cased as the index compares it, in UTF-8.
+// Text lower-cased as the table compares it, in UTF-8.
 QByteArray foldCase(QByteArrayView utf8);
 
 } // namespace pages::navigation

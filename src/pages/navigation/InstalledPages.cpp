@@ -1,4 +1,4 @@
-#include "PageIndex.h"
+#include "InstalledPages.h"
 
 #include "ListingReader.h"
 #include "commands/CommandLines.h"
@@ -14,7 +14,7 @@ namespace pages::navigation
 namespace
 {
 
-// What was typed, folded as the index is: a section when it comes first ("3 pri"), the words,
+// What was typed, folded as the table is: a section when it comes first ("3 pri"), the words,
 // and the words as one text.
 struct Typed {
     QByteArray section;
@@ -46,9 +46,9 @@ struct Typed {
 
 } // namespace
 
-PageIndex::PageIndex(QObject* parent) : QObject(parent) {}
+InstalledPages::InstalledPages(QObject* parent) : QObject(parent) {}
 
-PageIndex::~PageIndex()
+InstalledPages::~InstalledPages()
 {
     // The reader stops at its next line; nothing of it reaches this object any more.
     if (m_thread) {
@@ -58,12 +58,12 @@ PageIndex::~PageIndex()
     }
 }
 
-void PageIndex::load()
+void InstalledPages::load()
 {
     if (m_thread || m_loaded)
         return;
     m_thread = new QThread(this);
-    m_thread->setObjectName(QStringLiteral("page index"));
+    m_thread->setObjectName(QStringLiteral("installed pages"));
     m_reader = new ListingReader(&m_abandoned);
     m_reader->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
@@ -84,24 +84,24 @@ void PageIndex::load()
     connect(m_job, &commands::CommandJob::finished, this, [this] {
         m_job->deleteLater();
         m_job = nullptr;
-        QMetaObject::invokeMethod(m_reader, [index = this, reader = m_reader] {
-            if (index->m_abandoned)
+        QMetaObject::invokeMethod(m_reader, [pages = this, reader = m_reader] {
+            if (pages->m_abandoned)
                 return;
-            auto table = std::make_shared<IndexTable>(reader->finish());
-            QMetaObject::invokeMethod(index, [index, table] { index->adopt(std::move(*table)); });
+            auto table = std::make_shared<PageTable>(reader->finish());
+            QMetaObject::invokeMethod(pages, [pages, table] { pages->adopt(std::move(*table)); });
         });
     });
-    m_job->start(commands::indexCommand());
+    m_job->start(commands::listingCommand());
 }
 
-void PageIndex::readListing(QByteArrayView listing)
+void InstalledPages::readListing(QByteArrayView listing)
 {
     ListingReader reader;
     reader.take(listing);
     adopt(reader.finish());
 }
 
-void PageIndex::adopt(IndexTable table)
+void InstalledPages::adopt(PageTable table)
 {
     // The reader is done: its thread ends and deletes it.
     if (m_thread)
@@ -114,19 +114,19 @@ void PageIndex::adopt(IndexTable table)
     emit loaded();
 }
 
-IndexEntry PageIndex::entry(int row) const
+InstalledPage InstalledPages::entry(int row) const
 {
     return {QString::fromUtf8(m_table.name(row)), QString::fromUtf8(m_table.section(row)),
             QString::fromUtf8(m_table.description(row))};
 }
 
-QString PageIndex::words(int row) const
+QString InstalledPages::words(int row) const
 {
     return QString::fromUtf8(m_table.section(row)) + QLatin1Char(' ') +
            QString::fromUtf8(m_table.name(row));
 }
 
-bool PageIndex::contains(const QString& name, const QString& section) const
+bool InstalledPages::contains(const QString& name, const QString& section) const
 {
     if (!m_loaded)
         return false;
@@ -139,7 +139,7 @@ bool PageIndex::contains(const QString& name, const QString& section) const
     return false;
 }
 
-std::vector<int> PageIndex::offers(const QString& typed, int limit) const
+std::vector<int> InstalledPages::offers(const QString& typed, int limit) const
 {
     const Typed query(typed);
     if (query.words.isEmpty() || !m_loaded)
@@ -180,7 +180,7 @@ std::vector<int> PageIndex::offers(const QString& typed, int limit) const
     return rows;
 }
 
-std::vector<PageIndex::Match> PageIndex::match(const QString& typed) const
+std::vector<InstalledPages::Match> InstalledPages::match(const QString& typed) const
 {
     std::vector<Match> matches(size_t(m_table.size()), Match::None);
     const Typed query(typed);

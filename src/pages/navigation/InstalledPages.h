@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IndexTable.h"
+#include "PageTable.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +19,7 @@ namespace pages::navigation
 
 class ListingReader;
 
-struct IndexEntry {
+struct InstalledPage {
     QString name;
     QString section;
     QString description;
@@ -27,19 +27,19 @@ struct IndexEntry {
 
 // The installed manual pages, as man-db's index lists them (apropos). Read from the first use
 // on, in a thread of its own: the window never waits for it. Until it has loaded, and when there
-// is no index, it holds no page.
-class PageIndex : public QObject
+// is no man-db index, it holds no page.
+class InstalledPages : public QObject
 {
     Q_OBJECT
   public:
-    // Past this much of a listing, apropos is stopped and the index is what came so far: every
-    // page of a large distribution lists in under 10 MB.
+    // Past this much of a listing, apropos is stopped and the pages are those that came so far:
+    // every page of a large distribution lists in under 10 MB.
     static constexpr qsizetype mostListing = 64 * 1024 * 1024;
 
-    explicit PageIndex(QObject* parent = nullptr);
-    ~PageIndex() override;
+    explicit InstalledPages(QObject* parent = nullptr);
+    ~InstalledPages() override;
 
-    // Starts reading the index, the first time only.
+    // Starts reading the listing, the first time only.
     void load();
     bool isLoaded() const { return m_loaded; }
 
@@ -48,9 +48,9 @@ class PageIndex : public QObject
     void readListing(QByteArrayView listing);
 
     int size() const { return m_table.size(); }
-    IndexEntry entry(int row) const;
+    InstalledPage entry(int row) const;
     QString words(int row) const;
-    const IndexTable& table() const { return m_table; }
+    const PageTable& table() const { return m_table; }
 
     // Whether a page of that name is installed in that section or one of its subsections
     // (3ssl is in 3); names compare as man compares them, without regard to case.
@@ -70,14 +70,14 @@ class PageIndex : public QObject
     void loaded();
 
   private:
-    void adopt(IndexTable table);
+    void adopt(PageTable table);
 
     commands::CommandJob* m_job = nullptr;
     QThread* m_thread = nullptr;
     ListingReader* m_reader = nullptr;
     std::atomic<bool> m_abandoned = false;
     qsizetype m_received = 0;
-    IndexTable m_table;
+    PageTable m_table;
     bool m_loaded = false;
 };
 

@@ -1,4 +1,4 @@
-#include "IndexTable.h"
+#include "PageTable.h"
 
 #include <QString>
 #include <limits>
@@ -39,7 +39,7 @@ QByteArray foldCase(QByteArrayView utf8)
     return folded;
 }
 
-void IndexTable::add(QByteArrayView line)
+void PageTable::add(QByteArrayView line)
 {
     // "printf (3)           - formatted output conversion"
     const qsizetype open = line.indexOf(" (");
@@ -74,7 +74,7 @@ void IndexTable::add(QByteArrayView line)
     m_foldedDescriptions.append('\n');
 }
 
-void IndexTable::seal()
+void PageTable::seal()
 {
     if (m_sealed)
         return;
@@ -100,14 +100,14 @@ void IndexTable::seal()
     m_rows.shrink_to_fit();
 }
 
-qsizetype IndexTable::bytes() const
+qsizetype PageTable::bytes() const
 {
     return m_text.capacity() + m_foldedNames.capacity() + m_foldedDescriptions.capacity() +
            qsizetype(m_rows.capacity() * sizeof(Row) +
                      (m_byName.capacity() + m_placeOf.capacity()) * sizeof(quint32));
 }
 
-int IndexTable::firstNamedFrom(QByteArrayView folded) const
+int PageTable::firstNamedFrom(QByteArrayView folded) const
 {
     return int(std::partition_point(
                    m_byName.begin(), m_byName.end(),
