@@ -750,12 +750,15 @@ done
 exec /usr/bin/mandoc "$@"
 TOOL
 chmod +x "$work/gated/mandoc"
-# The pixels that are not the window's white in a part of it: its text.
+# The dark pixels in a part of the Search all pages window: its text.
 inked() {
     import -window "$search" "$work/search.png"
-    convert "$work/search.png" -crop "$1" +repage -fuzz 10% -fill black +opaque white \
-        -fill white -opaque white -format '%[fx:round((1-mean)*w*h)]' info:
+    convert "$work/search.png" -crop "$1" +repage -colorspace Gray -threshold 50% \
+        -format '%[fx:round((1-mean)*w*h)]' info:
 }
+# Inside the list's frame, and the count under it.
+list_area=610x390+14+68
+found_area=400x16+8+467
 rm -f "$index"*
 PATH="$work/gated:$PATH" MANPATH="$work/early:$work/late" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
 app=$!
