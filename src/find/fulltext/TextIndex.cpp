@@ -338,7 +338,10 @@ bool TextIndex::open(const QString& given, Access access)
         return check;
     };
     const QByteArray name = QFile::encodeName(path);
-    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    // A writer's connection is used by its thread alone: no lock around each call, which an
+    // update's reading of every file's row would take hundreds of thousands of times.
+    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                              : SQLITE_OPEN_READONLY;
     if (!connect(name, flags | SQLITE_OPEN_NOFOLLOW))
         return false;
     const Check check = usable();
