@@ -98,11 +98,9 @@ QStringList sectionFolders(const QDir& folder)
 bool readName(const QString& fileName, const QString& folderSection, PageFile& file)
 {
     QStringView base(fileName);
-    for (const QString& suffix : compressions)
-        if (base.endsWith(suffix)) {
-            base.chop(suffix.size());
-            break;
-        }
+    if (const qsizetype last = base.lastIndexOf(QLatin1Char('.'));
+        last > 0 && compressions.contains(base.sliced(last)))
+        base.truncate(last);
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || !base.sliced(dot + 1).startsWith(folderSection))
         return false;
@@ -176,6 +174,9 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
                 seen.insert(pagesFolder);
                 const QString folderSection = sectionFolder.mid(3);
                 const std::vector<Entry> entries = entriesIn(pagesFolder);
+                // Grown once: each move of a large block sweeps the allocator's small free ones.
+                if (const size_t wanted = pages.size() + entries.size(); wanted > pages.capacity())
+                    pages.reserve(std::max(wanted, 2 * pages.capacity()));
                 shownByWords.reserve(shownByWords.size() + qsizetype(entries.size()));
                 for (const Entry& entry : entries) {
                     PageFile file;

@@ -499,6 +499,9 @@ void TextIndex::rollback()
 std::optional<std::vector<KnownFile>> TextIndex::files()
 {
     std::vector<KnownFile> known;
+    // Grown once: each move of a large block sweeps the allocator's small free ones.
+    if (Statement count(*this, "SELECT count(*) FROM files"); count.next())
+        known.reserve(size_t(count.integer(0)));
     Statement statement(*this, "SELECT path, modified, size, words FROM files");
     while (statement.next())
         known.push_back(
@@ -785,8 +788,8 @@ std::optional<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
         after.clear();
         bool few = true;
         for (; group != end; ++group) {
-            RankedText ranked{group->text, group->generated, group->named, false, false,
-                              group->score};
+            RankedText ranked{group->text, group->generated, group->named, false,
+                              false,       group->score};
             if (!defining->contains(group->text) || !defines(group->text, asked.term)) {
                 after.push_back(ranked);
             } else {
