@@ -70,7 +70,7 @@ std::vector<Entry> entriesIn(const QString& folder)
                            status.st_size, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
     }
     ::closedir(listing);
-    // By their bytes: a folder of 100,000 pages takes a tenth of the time it would as text.
+    // By their bytes, compared far faster than text: a folder may hold 100,000 pages.
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
