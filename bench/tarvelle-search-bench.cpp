@@ -225,6 +225,9 @@ Search search(const QString& query, bool words)
 {
     SearchAllPagesWindow* window = SearchAllPagesWindow::instance();
     window->show();
+    // Return on the query searched last would find it again behind its rows, and tell no end.
+    window->Query()->clear();
+    window->search();
     (words ? window->Words() : window->Expression())->setChecked(true);
     window->Query()->setText(query);
     Search times;

@@ -123,6 +123,7 @@ class SearchTest : public WindowTest
     void nameFirstAndFamiliesLast();
     void lineShownIsTheText();
     void definitionsFirst();
+    void ownDefinitionsFirst();
     void pagesChangedRemovedAndAdded();
     void removalsGiveBackRoom();
     void unformattedPagesAreTold();
@@ -646,6 +647,29 @@ void SearchTest::definitionsFirst()
         return text.mid(area->cursorForPosition(QPoint(0, 0)).position(), 40);
     };
     QTRY_VERIFY2(shownFirst().contains("frobnicate"), qPrintable(shownFirst()));
+}
+
+void SearchTest::ownDefinitionsFirst()
+{
+    // A long page defines the option in words of its own...
+    QByteArray source = pageSource("tarvremove", "1", "removes",
+                                   QStringList(30, "Words of a long page about removing files."));
+    source += ".SH OPTIONS\n.TP\n\\fB\\-\\-preserve\\-root\\fR[=\\fIall\\fR]\n"
+              "Does not remove the root (the default); with all, refuses any argument on "
+              "another device.\n";
+    pages->write("tarvremove", source);
+    // ...short ones all alike, for their -R.
+    for (const QString name : {"tarvowner", "tarvgroup", "tarvmode"}) {
+        QByteArray alike = pageSource(name, "1", "changes", {"Changes files."});
+        alike += ".SH OPTIONS\n.TP\n\\fB\\-\\-preserve\\-root\\fR\n"
+                 "Fails to operate recursively on the root.\n"
+                 ".TP\n\\fB\\-R\\fR\nOperates on files and folders recursively.\n";
+        pages->write(name, alike);
+    }
+    QVERIFY(updated());
+    const QStringList found = search("--preserve-root");
+    QCOMPARE(found.size(), 4);
+    QCOMPARE(found.first(), QStringLiteral("tarvremove(1)"));
 }
 
 void SearchTest::pagesChangedRemovedAndAdded()

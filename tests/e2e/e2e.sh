@@ -728,6 +728,74 @@ xdotool key ctrl+q
 ends_cleanly "after the keyboard's way through"
 ran+=(21)
 
+step "22: a query typed while the index is being made lists the page once it is indexed, no key pressed again"
+mkdir -p "$work/early/man1" "$work/late/man1" "$work/gated"
+for i in 1 2 3; do
+    printf '.TH TARVEARLY%s 1\n.SH NAME\ntarvearly%s \\- page %s indexed at once\n' "$i" "$i" "$i" \
+        >"$work/early/man1/tarvearly$i.1"
+done
+printf '.TH TARVLATE 1\n.SH NAME\ntarvlate \\- indexed late\n.SH DESCRIPTION\nA quince.\n' \
+    >"$work/late/man1/tarvlate.1"
+# mandoc is given the pages of one folder at once: the late page's waits for the gate.
+mkfifo "$work/gated/gate"
+cat >"$work/gated/mandoc" <<'TOOL'
+#!/bin/bash
+for argument; do
+    if [ -f "$argument" ] && grep -q tarvlate "$argument"; then
+        echo $$ >"$(dirname "$0")/waiting"
+        read _ <"$(dirname "$0")/gate"
+        break
+    fi
+done
+exec /usr/bin/mandoc "$@"
+TOOL
+chmod +x "$work/gated/mandoc"
+# The dark pixels in a part of the Search all pages window: its text.
+inked() {
+    import -window "$search" "$work/search.png"
+    convert "$work/search.png" -crop "$1" +repage -colorspace Gray -threshold 50% \
+        -format '%[fx:round((1-mean)*w*h)]' info:
+}
+# Inside the list's frame, and the count under it.
+list_area=610x390+14+68
+found_area=400x16+8+467
+rm -f "$index"*
+PATH="$work/gated:$PATH" MANPATH="$work/early:$work/late" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
+app=$!
+children="$app"
+main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
+sleep 0.5
+click 323 73
+xdotool key ctrl+shift+f
+search=$(window_titled "Search all pages") || fail "no Search all pages window"
+for _ in $(seq 1 150); do
+    [ "$(indexed_pages)" -ge 3 ] && [ -s "$work/gated/waiting" ] && break
+    sleep 0.2
+done
+[ "$(indexed_pages)" -ge 3 ] && [ -s "$work/gated/waiting" ] || fail "the early pages are not indexed"
+xdotool type --delay 20 quince
+# The search has ended, with no page: its count is told under the empty list.
+for _ in $(seq 1 100); do
+    [ "$(inked "$found_area")" -gt 30 ] && break
+    sleep 0.2
+done
+[ "$(inked "$found_area")" -gt 30 ] || fail "the search for quince told no end"
+[ "$(inked "$list_area")" -lt 10 ] || fail "a page is listed before the late page is indexed"
+shot 22-not-yet
+echo open >"$work/gated/gate"
+for _ in $(seq 1 100); do
+    [ "$(inked "$list_area")" -gt 30 ] && break
+    sleep 0.2
+done
+shot 22-listed
+[ "$(inked "$list_area")" -gt 30 ] || fail "the page indexed late is not listed"
+xdotool key Down Return # the page listed, viewed
+sleep 1.5
+[ "$(field_text)" = "1 tarvlate" ] || fail "the page listed is not tarvlate: $(field_text)"
+xdotool key ctrl+q
+ends_cleanly "after a search that followed the index"
+ran+=(22)
+
 echo "steps run: ${ran[*]}"
 [ ${#skipped[@]} -eq 0 ] || echo "steps skipped: ${skipped[*]}"
 echo "${#ran[@]} passed, 0 failed, ${#skipped[@]} skipped"

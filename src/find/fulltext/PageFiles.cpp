@@ -46,7 +46,7 @@ QStringList languageFolders()
 
 // A file in a folder of pages, as the folder lists it.
 struct Entry {
-    QString name;
+    QByteArray name;
     qint64 modified = 0;
     qint64 size = 0;
     bool link = false;
@@ -65,11 +65,12 @@ std::vector<Entry> entriesIn(const QString& folder)
         if (entry->d_name[0] == '.' ||
             ::fstatat(::dirfd(listing), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
             continue;
-        entries.push_back({QFile::decodeName(entry->d_name),
+        entries.push_back({QByteArray(entry->d_name),
                            qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
                            status.st_size, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
     }
     ::closedir(listing);
+    // By their bytes, compared far faster than text: a folder may hold 100,000 pages.
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
@@ -92,20 +93,20 @@ QStringList sectionFolders(const QDir& folder)
     return found;
 }
 
-// Name and section of "ls.1.gz" found in man1, or nothing for a file that is no page.
+// Name and section of "ls.1.gz" found in man1, or nothing for a file that is no page. Run for
+// every file at every update: the folder's section is shared, not copied.
 bool readName(const QString& fileName, const QString& folderSection, PageFile& file)
 {
-    QString base = fileName;
-    for (const QString& suffix : compressions)
-        if (base.endsWith(suffix)) {
-            base.chop(suffix.size());
-            break;
-        }
+    QStringView base(fileName);
+    if (const qsizetype last = base.lastIndexOf(QLatin1Char('.'));
+        last > 0 && compressions.contains(base.sliced(last)))
+        base.truncate(last);
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || !base.mid(dot + 1).startsWith(folderSection))
+    if (dot <= 0 || !base.sliced(dot + 1).startsWith(folderSection))
         return false;
-    file.name = base.first(dot);
-    file.section = base.mid(dot + 1);
+    file.name = base.first(dot).toString();
+    file.section =
+        base.sliced(dot + 1) == folderSection ? folderSection : base.sliced(dot + 1).toString();
     return true;
 }
 
@@ -171,17 +172,27 @@ std::vector<PageFile> pageFiles(const QStringList& folders, const std::atomic_bo
                 if (seen.contains(pagesFolder))
                     continue;
                 seen.insert(pagesFolder);
-                for (const Entry& entry : entriesIn(pagesFolder)) {
+                const QString folderSection = sectionFolder.mid(3);
+                const std::vector<Entry> entries = entriesIn(pagesFolder);
+                // Grown once: each move of a large block sweeps the allocator's small free ones.
+                if (const size_t wanted = pages.size() + entries.size(); wanted > pages.capacity())
+                    pages.reserve(std::max(wanted, 2 * pages.capacity()));
+                shownByWords.reserve(shownByWords.size() + qsizetype(entries.size()));
+                for (const Entry& entry : entries) {
                     PageFile file;
-                    if (!readName(entry.name, sectionFolder.mid(3), file))
+                    const QString fileName = QFile::decodeName(entry.name);
+                    if (!readName(fileName, folderSection, file))
                         continue;
-                    file.path = pagesFolder + QLatin1Char('/') + entry.name;
+                    file.path = pagesFolder + QLatin1Char('/') + fileName;
                     file.modified = entry.modified;
                     file.size = entry.size;
-                    const QString key = file.section + QLatin1Char(' ') + file.name.toLower();
+                    const QString words = file.section + QLatin1Char(' ') + file.name;
+                    const QString key = file.name.isLower()
+                                            ? words
+                                            : file.section + QLatin1Char(' ') + file.name.toLower();
                     file.words = shownByWords.contains(key) || !survivesAsWords(file.name)
                                      ? file.path
-                                     : file.section + QLatin1Char(' ') + file.name;
+                                     : words;
                     shownByWords.insert(key);
                     if (entry.link && QFileInfo(file.path).isSymLink())
                         file.linkTo = QFileInfo(file.path).canonicalFilePath();

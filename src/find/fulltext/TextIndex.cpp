@@ -352,7 +352,10 @@ Expected<void> TextIndex::open(const QString& given, Access access)
         return check;
     };
     const QByteArray name = QFile::encodeName(path);
-    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    // A writer's connection is used by its thread alone: no lock around each call, which an
+    // update's reading of every file's row would take hundreds of thousands of times.
+    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                              : SQLITE_OPEN_READONLY;
     if (!connect(name, flags | SQLITE_OPEN_NOFOLLOW))
         return problem();
     const Check check = usable();
@@ -512,6 +515,9 @@ void TextIndex::rollback()
 Expected<std::vector<KnownFile>> TextIndex::files()
 {
     std::vector<KnownFile> known;
+    // Grown once: each move of a large block sweeps the allocator's small free ones.
+    if (Statement count(*this, "SELECT count(*) FROM files"); count.next())
+        known.reserve(size_t(count.integer(0)));
     Statement statement(*this, "SELECT path, modified, size, words FROM files");
     while (statement.next())
         known.push_back(
@@ -780,28 +786,76 @@ Expected<qint64> TextIndex::textsWithWords(const WordsAsked& asked,
         return std::tuple(a.generated, !a.named, a.score) <
                std::tuple(b.generated, !b.named, b.score);
     });
-    // Of the pages alike in family and name, those that define the words come first. Each is
-    // handed over once it is known to: those before it are known not to, or handed over.
+    // Of the pages alike in family and name, those that define the words come first, and of
+    // a few that do, those that define them in words of their own: the others share a tool
+    // family's boilerplate (chown, chgrp, chmod and chcon define --preserve-root alike for -R,
+    // rm in its own words). A term that many pages define is everyday vocabulary (--help,
+    // FILE): its definitions are handed over as they are known.
+    constexpr size_t fewDefining = 50;
+    std::vector<RankedText> defined;
     std::vector<RankedText> after;
+    auto handOver = [&take](const std::vector<RankedText>& texts) {
+        return std::all_of(texts.begin(), texts.end(), take);
+    };
     for (auto group = found.begin(); group != found.end();) {
         const auto end = std::find_if(group, found.end(), [group](const Found& text) {
             return text.generated != group->generated || text.named != group->named;
         });
+        defined.clear();
         after.clear();
+        bool few = true;
         for (; group != end; ++group) {
-            RankedText ranked{group->text, group->generated, group->named, false, group->score};
-            if (!defining->contains(group->text) || !defines(group->text, asked.term))
+            RankedText ranked{group->text, group->generated, group->named, false,
+                              false,       group->score};
+            if (!defining->contains(group->text) || !defines(group->text, asked.term)) {
                 after.push_back(ranked);
-            else if (ranked.defines = true; !take(ranked))
-                return qint64(found.size());
+            } else {
+                ranked.defines = true;
+                defined.push_back(ranked);
+                few = few && defined.size() <= fewDefining;
+                if (!few) {
+                    const bool more = handOver(defined);
+                    defined.clear();
+                    if (!more)
+                        return qint64(found.size());
+                }
+            }
             if (!m_problem.isEmpty())
                 return problem();
         }
-        for (const RankedText& text : after)
-            if (!take(text))
-                return qint64(found.size());
+        if (defined.size() > 1)
+            putOwnDefinitionsFirst(defined, asked.term);
+        if (!m_problem.isEmpty())
+            return problem();
+        if (!handOver(defined) || !handOver(after))
+            return qint64(found.size());
     }
     return qint64(found.size());
+}
+
+void TextIndex::putOwnDefinitionsFirst(std::vector<RankedText>& texts, const QString& term)
+{
+    QHash<QString, int> alike;
+    std::vector<QString> definitions;
+    for (const RankedText& text : texts) {
+        const Expected<std::optional<QString>> body = this->body(text.text);
+        if (!body || !*body)
+            return;
+        definitions.push_back(definitionOf(**body, term));
+        ++alike[definitions.back()];
+    }
+    // A definition not found in the text (a table's row) is not known to be shared.
+    for (size_t at = 0; at < texts.size(); ++at)
+        texts[at].ownDefinition = definitions[at].isEmpty() || alike.value(definitions[at]) == 1;
+    const auto own = [](const RankedText& text) { return text.ownDefinition; };
+    // Where none or all share theirs, no page is told apart.
+    if (std::all_of(texts.begin(), texts.end(), own) ||
+        std::none_of(texts.begin(), texts.end(), own)) {
+        for (RankedText& text : texts)
+            text.ownDefinition = false;
+        return;
+    }
+    std::stable_partition(texts.begin(), texts.end(), own);
 }
 
 QString TextIndex::names(qint64 text)

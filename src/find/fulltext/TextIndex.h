@@ -44,12 +44,15 @@ struct RankedText {
     bool generated = false;
     bool named = false;
     bool defines = false;
+    // Of the few pages that define the words, one that defines them in words no other shares.
+    bool ownDefinition = false;
     double score = 0;
 
     bool operator<(const RankedText& other) const
     {
-        return std::tuple(generated, !named, !defines, score) <
-               std::tuple(other.generated, !other.named, !other.defines, other.score);
+        return std::tuple(generated, !named, !defines, !ownDefinition, score) <
+               std::tuple(other.generated, !other.named, !other.defines, !other.ownDefinition,
+                          other.score);
     }
 };
 
@@ -187,6 +190,9 @@ class TextIndex
     bool release(qint64 text);
     // Whether the text's page defines a term starting with term.
     bool defines(qint64 text, const QString& term);
+    // Of texts that define the term, those whose definition no other shares word for word come
+    // first.
+    void putOwnDefinitionsFirst(std::vector<RankedText>& texts, const QString& term);
 
     sqlite3* m_db = nullptr;
     // The file opened, its folders' links followed.

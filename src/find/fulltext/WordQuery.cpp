@@ -356,6 +356,35 @@ bool definesTerm(QStringView defined, const QString& term)
             !isWordPart(term.back()));
 }
 
+QString definitionOf(QStringView text, const QString& term)
+{
+    auto indentOf = [](QStringView line) {
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent].isSpace())
+            ++indent;
+        return indent;
+    };
+    auto lineAt = [text](qsizetype at) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        return text.sliced(at, (end < 0 ? text.size() : end) - at);
+    };
+    for (qsizetype at = 0; at < text.size();) {
+        const QStringView line = lineAt(at);
+        at += line.size() + 1;
+        if (!definesTerm(line.trimmed(), term))
+            continue;
+        QString definition = line.toString();
+        for (QStringView next; at < text.size(); at += next.size() + 1) {
+            next = lineAt(at);
+            if (next.trimmed().isEmpty() || indentOf(next) <= indentOf(line))
+                break;
+            definition += QLatin1Char(' ') + next;
+        }
+        return definition.simplified();
+    }
+    return {};
+}
+
 std::optional<MatchLine> WordQuery::bestLine(const QString& text, const std::atomic_bool& abandoned,
                                              const QString& term) const
 {

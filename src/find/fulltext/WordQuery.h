@@ -82,6 +82,10 @@ class WordQuery
 // typed ("--preserve-root", "respawn-pane"), in any case.
 bool definesTerm(QStringView defined, const QString& term);
 
+// What a page's text says where it defines the term: the line that starts with it and the lines
+// below it indented deeper, blanks made single; empty if no line does.
+QString definitionOf(QStringView text, const QString& term);
+
 // The line of text around a match, with the coloured runs in it; match is the run's number. A
 // long line is cut at blanks.
 MatchLine lineAround(const QString& text, const std::vector<TextRange>& coloured, int match,
