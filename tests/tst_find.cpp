@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "find/BackgroundSearch.h"
 #include "find/findwindow.h"
+#include "framework/Background.h"
 #include "pages/mainWindow.h"
 
 #include <QClipboard>
@@ -499,7 +500,7 @@ void FindTest::everySearchCanBeAbandoned()
     startSearch();
     QElapsedTimer stopping;
     stopping.start();
-    find::stopAllSearches();
+    framework::Background::stopAll();
     QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 

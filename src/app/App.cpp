@@ -3,10 +3,9 @@
 #include "MainMenuBar.h"
 #include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
-#include "find/BackgroundSearch.h"
 #include "find/Handlers.h"
-#include "find/fulltext/IndexUpdate.h"
 #include "find/fulltext/SearchAllPagesWindow.h"
+#include "framework/Background.h"
 #include "output/Handlers.h"
 #include "pages/allpages/AllPagesWindow.h"
 #include "pages/mainWindow.h"
@@ -28,12 +27,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
-    // Every tool's group is signalled first, and the index's writer told to stop, so that what
-    // each takes to end overlaps; then each is waited for.
-    connect(this, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
-    find::fulltext::IndexUpdate::instance();
-    connect(this, &QCoreApplication::aboutToQuit, find::stopAllSearches);
-    connect(this, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
+    stopAtQuit(*this);
     // What the tools leave in their temporary folder goes with the application's own.
     commands::setTemporaryFolder(temporaryFolder());
     pages::mainWindow::setFeatures({
@@ -45,6 +39,15 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
             [](pages::mainWindow* window) { pages::allpages::AllPagesWindow::open(window); },
         .searchAllPages = [](pages::mainWindow*) { find::fulltext::SearchAllPagesWindow::open(); },
     });
+}
+
+void App::stopAtQuit(QCoreApplication& application)
+{
+    // Every tool's group is signalled first, and the work beside the windows told to stop, so
+    // that what each takes to end overlaps; then each is waited for.
+    connect(&application, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
+    connect(&application, &QCoreApplication::aboutToQuit, framework::Background::stopAll);
+    connect(&application, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
 }
 
 void App::startUp()

@@ -20,6 +20,9 @@ class App : public framework::Application
     void startUp();
 
     bool HelpAbout_Action() { return false; }
+
+    // The end of what application started: its tools, and the work beside its windows.
+    static void stopAtQuit(QCoreApplication& application);
 };
 
 } // namespace app

@@ -1,6 +1,6 @@
 #include "IndexCommand.h"
 
-#include "commands/ProcessGroups.h"
+#include "App.h"
 #include "find/fulltext/IndexUpdate.h"
 #include "find/fulltext/TextIndex.h"
 #include "framework/Quit.h"
@@ -47,10 +47,9 @@ int updateIndex(const char* program, bool system)
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
     // As the window's program quits: the tools' groups are signalled, the index's writer
     // commits what it holds, then the tools are waited for.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
+    App::stopAtQuit(application);
     using find::fulltext::IndexUpdate;
     IndexUpdate* update = IndexUpdate::instance();
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, commands::stopAllCommands);
     framework::quitOnTerminationSignals();
     update->setScope(system ? IndexUpdate::Scope::System : IndexUpdate::Scope::User);
     bool ended = false;

@@ -1,8 +1,6 @@
 #include "BackgroundSearch.h"
 
-#include <QDeadlineTimer>
-#include <QPointer>
-#include <QThread>
+#include "framework/Background.h"
 
 namespace find
 {
@@ -16,44 +14,22 @@ struct BackgroundSearch::Job {
 
 namespace
 {
-constexpr int stopWaitMs = 200;
-// Searches whose threads still run, abandoned or not.
-std::vector<std::pair<QPointer<QThread>, std::shared_ptr<BackgroundSearch::Job>>> running;
+const QString threadName = QStringLiteral("find");
 } // namespace
 
 bool searchesRunning()
 {
-    return !running.empty();
-}
-
-void stopAllSearches()
-{
-    // Every engine call stops at its next step once abandoned, so the wait is short; it is
-    // bounded all the same, and a thread still running then ends with the process.
-    for (auto& [thread, job] : running)
-        job->abandoned = true;
-    const QDeadlineTimer deadline(stopWaitMs);
-    for (auto& [thread, job] : running)
-        if (thread)
-            thread->wait(deadline);
-    running.clear();
+    return framework::Background::running(threadName);
 }
 
 BackgroundSearch::BackgroundSearch(const Pattern& pattern, const QString& text, QObject* parent)
     : QObject(parent), m_job(new Job{pattern, text, {}, {}})
 {
-    QThread* thread = QThread::create(
-        [job = m_job] { job->result = findMatches(job->pattern, job->text, job->abandoned); });
-    running.emplace_back(thread, m_job);
-    connect(thread, &QThread::finished, thread, [thread] {
-        std::erase_if(running, [thread](const auto& entry) { return entry.first == thread; });
-        thread->deleteLater();
-    });
-    connect(thread, &QThread::finished, this, [this] {
-        if (!m_job->abandoned)
-            emit finished(m_job->result);
-    });
-    thread->start();
+    // Every engine call stops at its next step once abandoned.
+    framework::Background::run(
+        threadName, this, std::shared_ptr<std::atomic_bool>(m_job, &m_job->abandoned),
+        [job = m_job] { job->result = findMatches(job->pattern, job->text, job->abandoned); },
+        [this] { emit finished(m_job->result); });
 }
 
 BackgroundSearch::~BackgroundSearch()

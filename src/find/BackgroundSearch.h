@@ -10,7 +10,7 @@ namespace find
 
 // A search that runs beside the event loop, so that no pattern, however slow, stops the windows
 // from answering. Destroying the object abandons the search: its thread stops within a fraction
-// of a second and cleans up after itself.
+// of a second and cleans up after itself. The application's quit abandons it too.
 class BackgroundSearch : public QObject
 {
     Q_OBJECT
@@ -33,9 +33,5 @@ class BackgroundSearch : public QObject
 
 // Whether the thread of any search still runs, abandoned or not.
 bool searchesRunning();
-
-// Stops every search still running and waits a fifth of a second at most for their threads: for
-// the end of the application.
-void stopAllSearches();
 
 } // namespace find

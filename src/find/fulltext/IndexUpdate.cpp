@@ -7,6 +7,7 @@
 #include "commands/CommandLines.h"
 #include "commands/CommandProblem.h"
 #include "framework/AfterPaints.h"
+#include "framework/Background.h"
 #include "pages/mainWindow.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,7 +54,6 @@ struct IndexUpdate::Job {
 
 IndexUpdate::IndexUpdate() : QObject(QCoreApplication::instance())
 {
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &IndexUpdate::end);
     m_afterChange.setSingleShot(true);
     m_afterChange.setInterval(changeSettlesMs);
     connect(&m_afterChange, &QTimer::timeout, this, &IndexUpdate::changed);
@@ -84,19 +83,7 @@ void IndexUpdate::startAfterFirstPage(pages::mainWindow* window)
 
 template <class Work> void IndexUpdate::inWriter(Work work)
 {
-    // Handed over under a lock that the work takes before it reads anything: Qt's queue orders
-    // the call's memory, made here and read and freed in the writer's thread, in code
-    // ThreadSanitizer cannot see.
-    static std::mutex handing;
-    const std::lock_guard lock(handing);
-    QMetaObject::invokeMethod(
-        m_writer,
-        [work = std::move(work)]() mutable {
-            handing.lock();
-            handing.unlock();
-            work();
-        },
-        Qt::QueuedConnection);
+    framework::Background::call(m_writer, std::move(work));
 }
 
 void IndexUpdate::start()
@@ -104,10 +91,12 @@ void IndexUpdate::start()
     if (m_progress.running || m_quit)
         return;
     if (!m_thread) {
-        m_thread = new QThread(this);
+        m_thread = new QThread;
         m_thread->setObjectName(QStringLiteral("index writer"));
         m_writer = new IndexWriter;
         m_writer->moveToThread(m_thread);
+        // Deleted in its thread as that ends, which commits what it holds.
+        connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
         connect(m_writer, &IndexWriter::committed, this, [this](int pages, int unformatted) {
             m_progress.indexed = m_indexedBefore + pages;
             m_progress.unformatted = unformatted;
@@ -130,8 +119,13 @@ void IndexUpdate::start()
                     finish();
                 });
         m_thread->start();
+        framework::Background::own(m_thread, [update = QPointer(this)] {
+            if (update)
+                update->end();
+        });
         // Below the reader's own work, as its formatters: at idle priority, a busy machine would
-        // leave it no time at all, and the formatters waiting on it with it.
+        // leave it no time at all, and the formatters waiting on it with it (measured: nice 19
+        // kept 2 % of the pace beside two busy loops).
         inWriter([] { setpriority(PRIO_PROCESS, id_t(gettid()), FormatBatch::niceness); });
     }
     Progress fresh;
@@ -230,7 +224,7 @@ void IndexUpdate::plan(const QStringList& folders)
         writer->setForEveryone(system);
         auto plan = writer->prepare(path, folders, anew, shared);
         const bool elsewhere = writer->busyElsewhere();
-        QMetaObject::invokeMethod(this, [this, plan = std::move(plan), elsewhere] {
+        framework::Background::call(this, [this, plan = std::move(plan), elsewhere] {
             if (m_finishing)
                 return;
             if (!plan || !*plan) {
@@ -448,7 +442,7 @@ void IndexUpdate::finish()
     m_forMan.clear();
     inWriter([this, writer = m_writer] {
         writer->finish();
-        QMetaObject::invokeMethod(this, [this] {
+        framework::Background::call(this, [this] {
             m_progress.running = false;
             m_finishing = false;
             m_sinceEnd.start();
@@ -470,12 +464,9 @@ void IndexUpdate::end()
         return;
     m_writer->abandon();
     // Not a queued call: while the application object is being destroyed, a thread's posted
-    // calls may never run.
+    // calls may never run. The thread is waited for with the rest of the work beside the window.
     m_thread->quit();
-    m_thread->wait();
-    delete m_writer; // which commits what it holds
     m_writer = nullptr;
-    delete m_thread;
     m_thread = nullptr;
     m_scratch.reset();
 }

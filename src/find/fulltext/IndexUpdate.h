@@ -118,9 +118,10 @@ class IndexUpdate : public QObject
     void jobEnded(Job* job, const commands::Result& result);
     void batchEnded(Job* job, const commands::Result& result);
     void finish();
-    void end();
     // Runs work in the writer's thread.
     template <class Work> void inWriter(Work work);
+    // For good, at the application's quit: the writer is told to stop and its thread to end.
+    void end();
 
     QThread* m_thread = nullptr;
     IndexWriter* m_writer = nullptr;

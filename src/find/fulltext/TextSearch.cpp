@@ -2,10 +2,9 @@
 
 #include "TextIndex.h"
 #include "find/MatchSearch.h"
+#include "framework/Background.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <limits>
@@ -109,7 +108,7 @@ namespace
 
 constexpr qint64 searchedAll = std::numeric_limits<qint64>::max();
 
-std::vector<std::pair<QPointer<QThread>, std::shared_ptr<TextSearch::Job>>> running;
+const QString threadName = QStringLiteral("text search");
 
 // The indexes a search reads: the user's own, and the system's for every user beside it, when
 // it is there. Either may be missing.
@@ -341,7 +340,9 @@ void scanTexts(TextSearch::Job& job, const Pattern& expression, int scanner, int
     });
 }
 
-// Texts are searched by as many threads as there are places in reached.
+// Texts are searched by as many threads as there are places in reached. The others are this
+// search's own: they stop at its flag, and it ends once they have, so that whoever waits for the
+// search waits for them.
 void searchExpression(TextSearch::Job& job, const Pattern& expression)
 {
     const int scanners = int(job.reached.size());
@@ -365,17 +366,7 @@ void searchExpression(TextSearch::Job& job, const Pattern& expression)
 
 bool textSearchesRunning()
 {
-    return !running.empty();
-}
-
-void stopAllTextSearches()
-{
-    for (auto& [thread, job] : running) {
-        job->abandoned = true;
-        if (thread)
-            thread->wait();
-    }
-    running.clear();
+    return framework::Background::running(threadName);
 }
 
 TextSearch::TextSearch(const QString& query, bool byWords, QObject* parent)
@@ -420,23 +411,16 @@ TextSearch::~TextSearch()
 
 template <class Search> void TextSearch::start(Search search)
 {
-    static const QMetaObject::Connection atQuit =
-        connect(qApp, &QCoreApplication::aboutToQuit, qApp, &stopAllTextSearches);
-    QThread* thread = QThread::create([job = m_job, search] { search(*job); });
-    running.emplace_back(thread, m_job);
-    connect(thread, &QThread::finished, thread, [thread] {
-        std::erase_if(running, [thread](const auto& entry) { return entry.first == thread; });
-        thread->deleteLater();
-    });
-    connect(thread, &QThread::finished, this, [this] {
-        handOver();
-        if (!m_job->abandoned)
+    framework::Background::run(
+        threadName, this, std::shared_ptr<std::atomic_bool>(m_job, &m_job->abandoned),
+        [job = m_job, search] { search(*job); },
+        [this] {
+            handOver();
             emit finished(m_job->end);
-        // What the threads of a search took (texts read, pages found before they were handed
-        // over) goes back to the system: the window keeps only its packed list.
-        malloc_trim(0);
-    });
-    thread->start();
+            // What the threads of a search took (texts read, pages found before they were
+            // handed over) goes back to the system: the window keeps only its packed list.
+            malloc_trim(0);
+        });
 }
 
 void TextSearch::handOverSoon()

@@ -42,7 +42,7 @@ struct SearchEnd {
 // find the pages holding every word, most relevant first, and list the first thousand; an
 // expression (PCRE2, as Find) finds every page with a match, in the order the index holds them.
 // Pages found are handed over as they come. Destroying the object abandons the search within a
-// fraction of a second.
+// fraction of a second, and so does the application's quit.
 class TextSearch : public QObject
 {
     Q_OBJECT
@@ -77,8 +77,5 @@ class TextSearch : public QObject
 
 // Whether the thread of any search still runs, abandoned or not.
 bool textSearchesRunning();
-
-// Stops every search still running and waits for its thread: for the end of the application.
-void stopAllTextSearches();
 
 } // namespace find::fulltext
