@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "EnglishPlurals.h"
 #include "MainMenuBar.h"
 #include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
@@ -28,6 +29,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
+    installEnglishPlurals(this);
     // Every tool's group is signalled first, and the index's writer told to stop, so that what
     // each takes to end overlaps; then each is waited for.
     connect(this, &QCoreApplication::aboutToQuit, commands::signalAllCommands);
