@@ -5,7 +5,9 @@
 #include "pages/mainWindow.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenuBar>
+#include <array>
 #include <cerrno>
 #include <csignal>
 
@@ -24,6 +26,8 @@ class ApplicationTest : public QObject
     void privateFolderPlace();
     void signalHandlerKeepsErrno();
     void workAfterPendingPaints();
+    void countedTexts_data();
+    void countedTexts();
 
   private:
     static QAction* item(const char* name) { return app::MainMenuBar::instance()->item(name); }
@@ -222,6 +226,74 @@ void ApplicationTest::workAfterPendingPaints()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QVERIFY(!ran);
+}
+
+void ApplicationTest::countedTexts_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("shown");
+
+    const struct {
+        const char* context;
+        const char* text;
+        std::array<const char*, 4> forms; // for 0, 1, 2 and 1,000
+    } texts[] = {
+        {"find", "%Ln match(es)", {"0 matches", "1 match", "2 matches", "1,000 matches"}},
+        {"pages::mainWindow",
+         "Stopped: %Ln line(s) shown",
+         {"Stopped: 0 lines shown", "Stopped: 1 line shown", "Stopped: 2 lines shown",
+          "Stopped: 1,000 lines shown"}},
+        {"find::fulltext::SearchAllPagesWindow",
+         "%1 page(s) found.",
+         {"%1 pages found.", "%1 page found.", "%1 pages found.", "%1 pages found."}},
+        {"find::fulltext::SearchAllPagesWindow",
+         "%1 page(s) so far",
+         {"%1 pages so far", "%1 page so far", "%1 pages so far", "%1 pages so far"}},
+        {"find::fulltext::SearchAllPagesWindow",
+         "%1 page(s) need(s) too much backtracking to be searched to the end.",
+         {"%1 pages need too much backtracking to be searched to the end.",
+          "%1 page needs too much backtracking to be searched to the end.",
+          "%1 pages need too much backtracking to be searched to the end.",
+          "%1 pages need too much backtracking to be searched to the end."}},
+        {"find::fulltext::SearchAllPagesWindow",
+         "%1 of %2 page(s) indexed",
+         {"%1 of %2 pages indexed", "%1 of %2 page indexed", "%1 of %2 pages indexed",
+          "%1 of %2 pages indexed"}},
+        {"pages::allpages::AllPagesWindow",
+         "%L1 of %Ln page(s)",
+         {"%L1 of 0 pages", "%L1 of 1 page", "%L1 of 2 pages", "%L1 of 1,000 pages"}},
+        {"IndexCommand",
+         "%1 of %n page(s) indexed in %2",
+         {"%1 of 0 pages indexed in %2", "%1 of 1 page indexed in %2",
+          "%1 of 2 pages indexed in %2", "%1 of 1000 pages indexed in %2"}},
+        {"Dialogs",
+         "\n… %n line(s) left out …\n",
+         {"\n… 0 lines left out …\n", "\n… 1 line left out …\n", "\n… 2 lines left out …\n",
+          "\n… 1000 lines left out …\n"}},
+    };
+    for (const auto& [context, text, forms] : texts)
+        for (int i = 0; i < 4; ++i) {
+            const int count = std::array{0, 1, 2, 1000}[size_t(i)];
+            QTest::addRow("%s %d", text, count) << QByteArray(context) << QByteArray(text) << count
+                                                << QString::fromUtf8(forms[size_t(i)]);
+        }
+}
+
+// Counted texts come out in English, singular for one and plural for the rest, whatever the
+// locale's language: the program carries their forms.
+void ApplicationTest::countedTexts()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString translated = QCoreApplication::translate(context, text, nullptr, count);
+    QLocale::setDefault(before);
+    QCOMPARE(translated, shown);
 }
 
 TARVELLE_TEST_MAIN(ApplicationTest)

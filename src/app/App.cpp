@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "EnglishPlurals.h"
 #include "MainMenuBar.h"
 #include "commands/CommandJob.h"
 #include "commands/ProcessGroups.h"
@@ -27,6 +28,7 @@ App::App(int& argc, char** argv) : framework::Application(argc, argv)
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setApplicationName(QStringLiteral("Tarvelle"));
     setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
+    installEnglishPlurals(this);
     stopAtQuit(*this);
     // What the tools leave in their temporary folder goes with the application's own.
     commands::setTemporaryFolder(temporaryFolder());

@@ -1,6 +1,7 @@
 #include "IndexCommand.h"
 
 #include "App.h"
+#include "EnglishPlurals.h"
 #include "find/fulltext/IndexUpdate.h"
 #include "find/fulltext/TextIndex.h"
 #include "framework/Quit.h"
@@ -45,6 +46,7 @@ int updateIndex(const char* program, bool system)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVELLE_VERSION));
+    installEnglishPlurals(&application);
     // As the window's program quits: the tools' groups are signalled, the index's writer
     // commits what it holds, then the tools are waited for.
     App::stopAtQuit(application);
@@ -81,9 +83,10 @@ int updateIndex(const char* program, bool system)
             QCoreApplication::translate("IndexCommand", "another copy of Tarvelle is updating %1")
                 .arg(path));
     if (progress.indexed < progress.total)
-        return failWith(QCoreApplication::translate("IndexCommand", "%1 of %2 pages indexed in %3")
+        return failWith(QCoreApplication::translate("IndexCommand",
+                                                    "%1 of %n page(s) indexed in %2", nullptr,
+                                                    progress.total)
                             .arg(progress.indexed)
-                            .arg(progress.total)
                             .arg(path));
     return 0;
 }

@@ -13,9 +13,7 @@ void tellMatchCount(pages::text::PageArea* area, int count)
 {
     pages::text::PageNotice::of(area)->tell(
         count == 0 ? QCoreApplication::translate("find", "No match")
-        : count == 1
-            ? QCoreApplication::translate("find", "1 match")
-            : QCoreApplication::translate("find", "%1 matches").arg(QLocale().toString(count)));
+                   : QCoreApplication::translate("find", "%Ln match(es)", nullptr, count));
 }
 
 void tellMatchPlace(pages::text::PageArea* area, int place, int count)

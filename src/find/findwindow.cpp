@@ -1,6 +1,5 @@
 #include "findwindow.h"
 
-#include "MatchCount.h"
 #include "framework/Dialogs.h"
 #include "pages/mainWindow.h"
 #include "pages/text/PageArea.h"
@@ -13,11 +12,6 @@ namespace find
 {
 
 using pages::text::PageArea;
-
-namespace
-{
-const QColor matchColour(0xff, 0x00, 0x00);
-} // namespace
 
 findwindow* findwindow::instance()
 {
@@ -97,47 +91,18 @@ void findwindow::search(const Pattern& pattern)
 {
     delete m_search;
     PageArea* area = pages::mainWindow::instance()->editarea();
-    area->setMatches({}, matchColour);
-    m_search = new BackgroundSearch(pattern, area->text(), this);
-    // An edit or a new page makes the positions found meaningless.
-    connect(area, &PageArea::textEdited, m_search, &BackgroundSearch::abandon);
-    connect(area, &PageArea::pageReplaced, m_search, &BackgroundSearch::abandon);
-    connect(area, &QObject::destroyed, m_search, &BackgroundSearch::abandon);
-    connect(m_search, &BackgroundSearch::finished, this,
-            [this, area](const SearchResult& result) { showResult(area, result); });
+    m_search = new PageSearch(pattern, area, std::nullopt, this);
+    connect(m_search, &PageSearch::ended, this,
+            [this](const SearchResult&, const QString& problem) { showResult(problem); });
 }
 
-void findwindow::showResult(PageArea* area, const SearchResult& result)
+void findwindow::showResult(const QString& problem)
 {
-    m_search->deleteLater();
-    if (result.last && !result.stoppedAt) {
-        area->select(*result.last);
-    } else if (result.stoppedAt) {
-        area->select({*result.stoppedAt, 0}); // show where it stopped
-    } else {
-        // Nothing to show: the page stays where the user left it.
-        QTextCursor cursor = area->textCursor();
-        cursor.clearSelection();
-        area->setTextCursor(cursor);
-    }
-    area->setMatches(result.coloured, matchColour);
     emit searchEnded();
-    if (!result.stoppedAt) {
-        tellMatchCount(area, result.count);
+    if (problem.isEmpty())
         close();
-        return;
-    }
-    const QString page = area->text();
-    const int at = *result.stoppedAt;
-    const int lineStart = at > 0 ? int(page.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1 : 0;
-    const QString where = tr("The search stopped at line %1, column %2; the matches before it "
-                             "are coloured.")
-                              .arg(QStringView(page).first(lineStart).count(QLatin1Char('\n')) + 1)
-                              .arg(at - lineStart + 1);
-    warn(isBacktrackingLimit(result.engineError)
-             ? tr("The pattern needs too much backtracking to search this page. %1").arg(where)
-             : tr("The search could not go on: %1. %2")
-                   .arg(engineMessage(result.engineError), where));
+    else
+        warn(problem);
 }
 
 void findwindow::warn(const QString& text)

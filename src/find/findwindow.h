@@ -1,16 +1,11 @@
 #pragma once
 
-#include "BackgroundSearch.h"
+#include "PageSearch.h"
 #include "framework/Window.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-
-namespace pages::text
-{
-class PageArea;
-}
 
 namespace find
 {
@@ -46,11 +41,12 @@ class findwindow : public framework::Window
   private:
     void CreateControls0();
     void search(const Pattern& pattern);
-    void showResult(pages::text::PageArea* area, const SearchResult& result);
+    // A search's end: the window closes, or says why the search stopped.
+    void showResult(const QString& problem);
     // A modal warning; closing the window waits until the box is gone.
     void warn(const QString& text);
 
-    QPointer<BackgroundSearch> m_search;
+    QPointer<PageSearch> m_search;
     // Presses of Find so far; a press waits for the page while a View puts it in.
     int m_presses = 0;
     bool m_waitingForPage = false;

@@ -48,10 +48,11 @@ Dialogs::BoxText Dialogs::boxText(const QString& text)
     if (lines.size() <= 2 * detailLinesAtEachEnd) {
         box.details = text;
     } else {
-        box.details = lines.first(detailLinesAtEachEnd).join(QLatin1Char('\n')) +
-                      QApplication::translate("Dialogs", "\n… %1 lines left out …\n")
-                          .arg(lines.size() - 2 * detailLinesAtEachEnd) +
-                      lines.last(detailLinesAtEachEnd).join(QLatin1Char('\n'));
+        const int left = int(lines.size() - 2 * detailLinesAtEachEnd);
+        box.details =
+            lines.first(detailLinesAtEachEnd).join(QLatin1Char('\n')) +
+            QApplication::translate("Dialogs", "\n… %n line(s) left out …\n", nullptr, left) +
+            lines.last(detailLinesAtEachEnd).join(QLatin1Char('\n'));
     }
     return box;
 }

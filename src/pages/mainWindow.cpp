@@ -21,7 +21,6 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -440,9 +439,7 @@ void mainWindow::stopViewAndTell()
     if (!viewing())
         return;
     const int lines = m_viewer->stop();
-    text::PageNotice::of(editarea())
-        ->tell(lines == 1 ? tr("Stopped: 1 line shown")
-                          : tr("Stopped: %1 lines shown").arg(QLocale().toString(lines)));
+    text::PageNotice::of(editarea())->tell(tr("Stopped: %Ln line(s) shown", nullptr, lines));
 }
 
 void mainWindow::whenPageComplete(const std::function<void()>& work)

@@ -1,17 +1,16 @@
 #include "HitView.h"
 
-#include "find/BackgroundSearch.h"
-#include "find/MatchCount.h"
+#include "find/PageSearch.h"
 #include "pages/mainWindow.h"
+#include "pages/text/PageNotice.h"
+
+#include <QPointer>
 
 namespace find::fulltext
 {
 
 namespace
 {
-
-// Find's own colour for matches.
-const QColor matchColour(0xff, 0x00, 0x00);
 
 QPointer<HitView> current;
 
@@ -54,21 +53,16 @@ void HitView::pageComplete()
         return;
     }
     pages::text::PageArea* area = pages::mainWindow::instance()->editarea();
-    m_search = new BackgroundSearch(m_pattern, area->text(), this);
-    // An edit or another page makes the positions found meaningless.
-    connect(area, &pages::text::PageArea::textEdited, this, &QObject::deleteLater);
-    connect(area, &pages::text::PageArea::pageReplaced, this, &QObject::deleteLater);
-    connect(m_search, &BackgroundSearch::finished, this, [this, area](const SearchResult& result) {
-        area->setMatches(result.coloured, matchColour);
-        if (!result.coloured.empty())
-            area->select(
-                result.coloured[size_t(std::min(m_match, int(result.coloured.size()) - 1))]);
-        else if (result.last)
-            area->select(*result.last);
-        tellMatchCount(area, result.count);
-        emit selected(result.count > 0);
-        deleteLater();
-    });
+    auto* search = new PageSearch(m_pattern, area, m_match, this);
+    // Abandoned with the page, or ended: either way this view is done.
+    connect(search, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(search, &PageSearch::ended, this,
+            [this, area](const SearchResult& result, const QString& problem) {
+                if (!problem.isEmpty())
+                    pages::text::PageNotice::of(area)->hold(problem);
+                // A stopped search cannot tell that the match is gone.
+                emit selected(result.count > 0 || result.stoppedAt);
+            });
 }
 
 } // namespace find::fulltext

@@ -3,12 +3,6 @@
 #include "TextSearch.h"
 
 #include <QObject>
-#include <QPointer>
-
-namespace find
-{
-class BackgroundSearch;
-}
 
 namespace find::fulltext
 {
@@ -35,7 +29,6 @@ class HitView : public QObject
     Pattern m_pattern;
     int m_match;
     bool m_shown = false;
-    QPointer<BackgroundSearch> m_search;
 };
 
 } // namespace find::fulltext

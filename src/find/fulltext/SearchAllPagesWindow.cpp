@@ -302,7 +302,8 @@ void SearchAllPagesWindow::addHits(const QList<Hit>& hits)
     m_hits->add(hits);
     if (!Results()->currentIndex().isValid())
         Results()->setCurrentIndex(m_hits->index(0));
-    Found()->setText(tr("Searching… %1 pages so far").arg(number(m_hits->rowCount())));
+    const int pages = m_hits->rowCount();
+    Found()->setText(tr("Searching… %1 page(s) so far", nullptr, pages).arg(number(pages)));
 }
 
 void SearchAllPagesWindow::ended(const SearchEnd& end)
@@ -337,15 +338,14 @@ void SearchAllPagesWindow::showFound()
         !progress.elsewhere && (progress.running || progress.indexed < progress.total);
     QString text;
     if (partial) {
-        text = end.pages == 0   ? tr("No page yet")
-               : end.pages == 1 ? tr("1 page so far")
-                                : tr("%1 pages so far").arg(number(end.pages));
+        text = end.pages == 0 ? tr("No page yet")
+                              : tr("%1 page(s) so far", nullptr, end.pages).arg(number(end.pages));
         if (end.listed < end.pages)
             text += tr(", the %1 most relevant listed").arg(number(end.listed));
         if (progress.total == 0) {
             text += tr(" — the installed pages are being listed");
         } else {
-            text += tr(" — %1 of %2 pages indexed")
+            text += tr(" — %1 of %2 page(s) indexed", nullptr, progress.total)
                         .arg(number(progress.indexed), number(progress.total));
             if (!progress.running)
                 text += tr(" (indexing stopped)");
@@ -354,17 +354,17 @@ void SearchAllPagesWindow::showFound()
         }
         text += QLatin1Char('.');
     } else {
-        text = end.pages == 0   ? (Words()->isChecked() ? tr("No page holds every word.")
-                                                        : tr("No page has a match."))
-               : end.pages == 1 ? tr("1 page found.")
-                                : tr("%1 pages found.").arg(number(end.pages));
+        text = end.pages == 0 ? (Words()->isChecked() ? tr("No page holds every word.")
+                                                      : tr("No page has a match."))
+                              : tr("%1 page(s) found.", nullptr, end.pages).arg(number(end.pages));
         if (end.listed < end.pages)
             text = tr("%1 pages found; the %2 most relevant are listed.")
                        .arg(number(end.pages), number(end.listed));
     }
     if (end.unfinished > 0)
-        text += QLatin1Char(' ') + tr("%1 pages need too much backtracking to be searched to "
-                                      "the end.")
+        text += QLatin1Char(' ') + tr("%1 page(s) need(s) too much backtracking to be searched "
+                                      "to the end.",
+                                      nullptr, end.unfinished)
                                        .arg(number(end.unfinished));
     if (end.problem)
         text = tr("The index cannot be read: %1").arg(end.problem->message);
@@ -423,7 +423,8 @@ void SearchAllPagesWindow::showIndexProgress()
     else if (progress.running && progress.total == 0)
         text = tr("Listing the installed pages…");
     else if (progress.total > 0)
-        text = tr("%1 of %2 pages indexed").arg(number(progress.indexed), number(progress.total));
+        text = tr("%1 of %2 page(s) indexed", nullptr, progress.total)
+                   .arg(number(progress.indexed), number(progress.total));
     if (progress.unformatted > 0)
         text += tr("; %1 could not be formatted").arg(number(progress.unformatted));
     if (!text.isEmpty() && !progress.running && !progress.elsewhere &&

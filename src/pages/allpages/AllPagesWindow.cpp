@@ -220,13 +220,12 @@ void AllPagesWindow::tell()
     else if (m_installed->size() == 0)
         m_count->setText(tr("man-db's index lists no pages (mandb makes it)."));
     else if (!m_rows->takenSection().isEmpty())
-        m_count->setText(tr("%L1 pages in section %2")
-                             .arg(m_rows->pages())
+        m_count->setText(tr("%Ln page(s) in section %1", nullptr, m_rows->pages())
                              .arg(QString::fromUtf8(m_rows->takenSection())));
     else if (m_filter->text().trimmed().isEmpty())
-        m_count->setText(tr("%L1 pages").arg(m_rows->pages()));
+        m_count->setText(tr("%Ln page(s)", nullptr, m_rows->pages()));
     else
-        m_count->setText(tr("%L1 of %L2 pages").arg(m_rows->pages()).arg(m_installed->size()));
+        m_count->setText(tr("%L1 of %Ln page(s)", nullptr, m_installed->size()).arg(m_rows->pages()));
 }
 
 void AllPagesWindow::view(const QModelIndex& index)
