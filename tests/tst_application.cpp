@@ -35,7 +35,7 @@ class ApplicationTest : public QObject
 
 void ApplicationTest::applicationObject()
 {
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.6.0"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.7.0"));
     QVERIFY(App::instance());
     // The window icon is sharp at every size a desktop asks for, and at twice the usual scale.
     // It comes after the main window's first paint.

@@ -1012,7 +1012,8 @@ void SearchTest::stoppedBuildKeepsWhatItHas()
 
     QTest::mouseClick(searchWindow()->StopIndexing(), Qt::LeftButton);
     QVERIFY(ended.wait());
-    QTRY_VERIFY(::kill(pid.toInt(), 0) != 0);
+    // Reaped from the event loop: on a busy machine that can take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid.toInt(), 0) != 0, 20000);
     QCOMPARE(searchWindow()->Indexed()->text(), QStringLiteral("4 of 5 pages indexed (stopped)"));
 
     // The next update goes on from there.

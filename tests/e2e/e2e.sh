@@ -31,16 +31,20 @@ ends_cleanly() {
     [ "$status" -eq 0 ] || fail "exit status $status $1"
     [ -z "$(ls -A "$work/tmp")" ] || fail "temporary files left behind $1: $(ls -A "$work/tmp")"
 }
-# Starts the program with the environment assignments given after the page's name, and views
-# that page in it.
-start_and_view() {
-    local page=$1
-    shift
+# Starts the program with the environment assignments given, once its window is there.
+start_program() {
     env "$@" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
     app=$!
     children="$app"
     main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
     sleep 0.5
+}
+# Starts the program with the environment assignments given after the page's name, and views
+# that page in it.
+start_and_view() {
+    local page=$1
+    shift
+    start_program "$@"
     click 323 73
     xdotool type --delay 20 "$page"
     xdotool key Tab space
@@ -508,11 +512,7 @@ read _ <"$(dirname "$0")/gate"
 TOOL
 chmod +x "$work/slowman/mandoc"
 rm -f "$index"*
-PATH="$work/slowman:$PATH" MANPATH="$work/many" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
-app=$!
-children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
-sleep 0.5
+start_program PATH="$work/slowman:$PATH" MANPATH="$work/many"
 click 323 73
 xdotool key ctrl+shift+f
 window_titled "Search all pages" >/dev/null || fail "no Search all pages window"
@@ -760,11 +760,7 @@ inked() {
 list_area=610x390+14+68
 found_area=400x16+8+467
 rm -f "$index"*
-PATH="$work/gated:$PATH" MANPATH="$work/early:$work/late" "$tarvelle" >"$work/tarvelle.log" 2>&1 &
-app=$!
-children="$app"
-main=$(window_titled Tarvelle) || fail "no window titled Tarvelle: $(cat "$work/tarvelle.log")"
-sleep 0.5
+start_program PATH="$work/gated:$PATH" MANPATH="$work/early:$work/late"
 click 323 73
 xdotool key ctrl+shift+f
 search=$(window_titled "Search all pages") || fail "no Search all pages window"

@@ -19,7 +19,7 @@ launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache
 run cmake -S "$source" -B "$fresh" -G Ninja ${launcher:+"-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"}
 run cmake --build "$fresh" --target tarvelle
 (cd "$fresh" && run cpack -G DEB -B "$out")
-deb="$out/tarvelle_1.6.0_amd64.deb"
+deb="$out/tarvelle_1.7.0_amd64.deb"
 [ -f "$deb" ] || fail "no $deb: $(ls "$out")"
 DESTDIR="$out/root" run cmake --install "$fresh"
 
