@@ -111,12 +111,13 @@ void FindTest::findWindow()
     QVERIFY(finder->menuBar()->actions().isEmpty());
     QCOMPARE(finder->PushButton1()->nextInFocusChain(), finder->Search());
 
-    // Return in the field presses nothing: the window stays and nothing is coloured.
+    // Return in the field finds, as the button does: the match is coloured and the window goes.
     area->setPlainText("needle");
     finder->Search()->setText("needle");
+    const QPointer<findwindow> returned = finder;
     QTest::keyClick(finder->Search(), Qt::Key_Return);
-    QVERIFY(finder->isOpen());
-    QVERIFY(area->matches().empty());
+    QTRY_VERIFY(!returned);
+    QCOMPARE(area->matches().size(), std::size_t(1));
 }
 
 void FindTest::findWindowLifeCycle()
@@ -130,11 +131,9 @@ void FindTest::findWindowLifeCycle()
     QCOMPARE(findwindow::instance(), first);
     QCOMPARE(first->Search()->text(), QStringLiteral("kept"));
 
-    // Esc puts it away, as it does a dialog; Return in the field does not press Find.
+    // Esc puts it away, as it does a dialog.
     first->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(first));
-    QTest::keyClick(first->Search(), Qt::Key_Return);
-    QVERIFY(first->isOpen());
     const QPointer<findwindow> escaped = first;
     QTest::keyClick(first->Search(), Qt::Key_Escape);
     QTRY_VERIFY(!escaped);
