@@ -225,7 +225,8 @@ void AllPagesWindow::tell()
     else if (m_filter->text().trimmed().isEmpty())
         m_count->setText(tr("%Ln page(s)", nullptr, m_rows->pages()));
     else
-        m_count->setText(tr("%L1 of %Ln page(s)", nullptr, m_installed->size()).arg(m_rows->pages()));
+        m_count->setText(
+            tr("%L1 of %Ln page(s)", nullptr, m_installed->size()).arg(m_rows->pages()));
 }
 
 void AllPagesWindow::view(const QModelIndex& index)
